@@ -1,0 +1,37 @@
+// The options of LUMORA.INI [Options]: one program-wide value per key, named after it.
+#pragma once
+
+#include "windows.h"
+
+extern int16_t ResizeToScale;
+extern int16_t CleanBg;
+extern int16_t DecodeToScreen;
+extern int16_t AltDitherPalette;
+extern int16_t WinVGAPalette;
+extern int16_t ShadowDither;
+extern int16_t DIBOnly;
+extern int16_t AutoMin;
+extern int16_t StretchPrint;
+extern int16_t LTEGray;
+extern int16_t NoAutoResize;  // AutoResize held inverted: set means the window is not fitted to the image
+extern int16_t SVGADisplay;
+extern int16_t CompensatedDither;
+extern int16_t WinVGADither;
+extern int16_t QuickDither;
+extern float ScreenGamma;
+extern int16_t LabelAttributes;
+extern int16_t ListOpenLoop;
+extern int16_t DelaySeconds;
+
+constexpr const char* kSettingsFile = "LUMORA.INI";
+constexpr const char* kSettingsSection = "Options";
+
+int16_t ReadBoolSetting(LPCSTR key, int16_t defaultFlag);
+void WriteBoolSetting(LPCSTR key, int16_t flag);
+void SaveBoolSetting(LPCSTR key, int16_t current, int16_t defaultFlag);
+float ReadRealSetting(LPCSTR key, float defaultValue);
+void WriteRealSetting(LPCSTR key, float value);
+void SaveRealSetting(LPCSTR key, float current, float defaultValue);
+
+void LoadSettings();
+void SaveSettings();

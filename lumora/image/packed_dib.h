@@ -1,0 +1,20 @@
+// The packed DIB: header, colour table and pixel rows in one movable global block.
+#pragma once
+
+#include "windows.h"
+
+// Bytes of one stored row: 32-bit product of width and bit count, rounded up to a multiple of 4 bytes.
+inline DWORD RowStride(DWORD width, DWORD bitCount) { return ((width * bitCount + 31) & ~DWORD(31)) >> 3; }
+
+UINT ColorCount(const void* header);
+UINT ColorTableBytes(const void* header);
+BOOL GetDibHeader(HGLOBAL block, BITMAPINFOHEADER* out);
+HGLOBAL InfoFromEntries(const BITMAPINFOHEADER* header, const PALETTEENTRY* entries);
+UINT BitmapColorCount(HBITMAP bitmap);  // arrives with the display
+HGLOBAL DuplicateBlock(HGLOBAL block);
+
+// Start of the pixel data of a locked block.
+inline BYTE* DibPixels(void* block) {
+    auto* h = static_cast<BITMAPINFOHEADER*>(block);
+    return static_cast<BYTE*>(block) + h->biSize + ColorTableBytes(block);
+}

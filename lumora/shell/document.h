@@ -1,0 +1,69 @@
+// The document: the one image the program holds, its handles and flags, and the control of long operations.
+#pragma once
+
+#include "windows.h"
+
+// ---- Document handles: 0 when absent; DiscardDocument frees them all ----------------------------------
+extern HGLOBAL ImageDib;             // PackedDib with pixels; may be 0 while an image is drawn from its file
+extern HGLOBAL DisplayInfo;          // InfoBlock for display, or the very block of ImageDib
+extern HPALETTE ImagePalette;
+extern HPALETTE OldPalette;
+extern HBITMAP DisplayBitmap;
+extern HGLOBAL GrayInfo;
+extern HGLOBAL SavedColorTable;
+extern HGLOBAL QuickDitherTable;     // local-sized table, kept as a global block
+extern HGLOBAL PendingResizeResult;
+
+// ---- Document flags and values (16-bit) ----------------------------------------------------------------
+extern int16_t ImageLoaded;
+extern int16_t DibPalColors;
+extern int16_t ImageDibCompressed;
+extern int16_t FileIsGif;
+extern int16_t FileIsPcx;
+extern int16_t GifDecodePending;
+extern int16_t ReopenEnabled;
+
+// A dithering resize postponed to the next paint; pending while `count` is not 0.
+struct DeferredDitherRecord {
+    const RGBQUAD* colors = nullptr;
+    int16_t count = 0;
+    int16_t width = 0;
+    int16_t height = 0;
+};
+extern DeferredDitherRecord DeferredDither;
+
+constexpr int kFileNameSize = 128;
+extern char CurrentFileName[kFileNameSize];
+extern int32_t ImageDataOffset;
+extern RECT SelectionRect;
+extern int16_t AdjustChannels;  // bit 0 blue, bit 1 green, bit 2 red
+
+// ---- Operation control ---------------------------------------------------------------------------------
+extern int16_t Busy;
+extern int16_t StopRequested;  // 1 = stop; the GIF data reader also sets 1 or -1
+extern int16_t QuitRequested;
+extern HMENU BusyMenu;
+extern HMENU SavedMenu;
+
+// ---- Program-wide values -------------------------------------------------------------------------------
+extern HINSTANCE AppInstance;
+extern HWND MainWindow;
+extern char HelpFilePath[kFileNameSize];
+extern int16_t ScreenWidth;
+extern int16_t ScreenHeight;
+extern int16_t UseDisplayBitmaps;
+extern int16_t SixteenColorDisplay;
+extern int16_t FullScreenActive;
+extern HWND FullScreenWindow;
+extern int16_t SlideShowActive;
+
+// Frees every handle of the document and leaves it empty; the file name and file-kind flags stay.
+void DiscardDocument();
+
+void EnterBusy(HWND window);
+void LeaveBusy(HWND window);
+void ServeOnePaint();
+
+// Formats like wvsprintf into 130 bytes (cut when longer) and shows it in a warning box; returns 0.
+int MessageAlert(LPCSTR format, ...);
+constexpr int kMessageAlertSize = 130;

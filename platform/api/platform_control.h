@@ -1,0 +1,54 @@
+// Controls of the platform itself, for hosts, tools and tests. The program proper never calls these.
+// Settings come from LUMORA_* environment variables and SYSTEM.INI [Lumora] in the Windows directory;
+// PlatformInit reads them, and the setters below override them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "wintypes.h"
+
+struct PlatformSettings {
+    int displayWidth = 1024;        // LUMORA_DISPLAY=WxH or WxHxBITS
+    int displayHeight = 768;
+    int displayBits = 8;            // 8: 256-colour palette device, 4: 16-colour VGA without a palette
+    bool realMode = false;          // LUMORA_REAL_MODE=1
+    uint64_t memoryBudget = 0;      // LUMORA_MEMORY_BUDGET=bytes of global memory, 0 = unlimited
+    std::string windowsDirectory;   // LUMORA_WINDIR, else $XDG_CONFIG_HOME/lumora, else ~/.config/lumora
+    std::string drives;             // LUMORA_DRIVES="C=/;D=/mnt/d" (default C=/)
+    std::string moduleFile;         // host path of the program, for GetModuleFileName
+};
+
+// Reads environment and SYSTEM.INI; safe to call again (tests do, after changing the environment).
+void PlatformInit();
+PlatformSettings& PlatformConfig();
+
+// Memory: a budget in bytes for all live global blocks (0 = none), and counters for tests.
+void PlatformSetMemoryBudget(uint64_t bytes);
+uint64_t PlatformGlobalBytesInUse();
+int PlatformLiveGlobalBlocks();
+int PlatformLiveLocalBlocks();
+
+// Paths. DOS paths (C:\PICS\CAT.GIF) map onto host folders through the drive map; components resolve
+// case-insensitively. Host paths (starting with '/') are accepted as they are.
+void PlatformSetDrive(char letter, const std::string& hostFolder);
+bool PlatformSetCurrentDirectory(const std::string& dosPath);  // "C:\PICS" or a host folder
+std::string PlatformCurrentDirectory();                        // "C:\PICS"
+std::string PlatformDosToHost(const std::string& dosPath);     // "" when the drive is not mapped
+std::string PlatformHostToDos(const std::string& hostPath);    // "" when no drive holds it
+std::string PlatformFullDosPath(const std::string& path);      // absolute, upper-cased DOS form
+
+// Clock: the host supplies milliseconds; headless hosts install a virtual clock.
+void PlatformSetClock(std::function<DWORD()> clock);
+
+// Message boxes. Until a window manager runs them, each box is recorded and answered by the host's
+// answerer (default: the first button), so tests and the script runner can read them.
+struct MessageBoxRecord {
+    std::string text;
+    std::string caption;
+    UINT type = 0;
+    int answer = 0;
+};
+void PlatformSetMessageBoxAnswerer(std::function<int(const MessageBoxRecord&)> answerer);
+std::vector<MessageBoxRecord>& PlatformMessageBoxLog();

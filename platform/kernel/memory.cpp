@@ -1,0 +1,188 @@
+// Global and local memory: movable blocks behind generation-checked 16-bit handles.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "kernel.h"
+#include "platform_control.h"
+
+namespace {
+
+// A handle is (generation << 12) | slot. A freed slot's generation moves on, so an old handle no longer
+// names it and fails like a 0 handle.
+constexpr unsigned kSlotBits = 12;
+constexpr unsigned kSlots = 1u << kSlotBits;  // slot 0 is never used
+constexpr unsigned kGenerations = 1u << (16 - kSlotBits);
+
+struct Block {
+    unsigned char* data = nullptr;
+    DWORD size = 0;
+    UINT flags = 0;
+    int locks = 0;
+    unsigned generation = 1;
+    bool live = false;
+};
+
+struct Heap {
+    std::vector<Block> slots = std::vector<Block>(kSlots);
+    unsigned next = 1;
+    uint64_t bytes = 0;
+    int live = 0;
+    bool budgeted = false;
+
+    Block* find(uint16_t handle) {
+        unsigned slot = handle & (kSlots - 1);
+        unsigned gen = handle >> kSlotBits;
+        if (slot == 0) return nullptr;
+        Block& b = slots[slot];
+        if (!b.live || b.generation != gen) return nullptr;
+        return &b;
+    }
+
+    bool withinBudget(uint64_t extra) const {
+        if (!budgeted) return true;
+        uint64_t budget = PlatformConfig().memoryBudget;
+        return budget == 0 || bytes + extra <= budget;
+    }
+
+    uint16_t alloc(DWORD size, UINT flags, DWORD maxSize) {
+        if (size > maxSize || !withinBudget(size)) return 0;
+        for (unsigned tries = 0; tries < kSlots; ++tries) {
+            unsigned slot = next;
+            next = next + 1 == kSlots ? 1 : next + 1;
+            Block& b = slots[slot];
+            if (b.live) continue;
+            // Even a 0-byte block gets storage so that a lock yields a valid pointer.
+            unsigned char* p = static_cast<unsigned char*>(std::malloc(size ? size : 1));
+            if (!p) return 0;
+            if (flags & GMEM_ZEROINIT) std::memset(p, 0, size);
+            b.data = p;
+            b.size = size;
+            b.flags = flags;
+            b.locks = 0;
+            b.live = true;
+            bytes += size;
+            ++live;
+            return uint16_t((b.generation << kSlotBits) | slot);
+        }
+        return 0;
+    }
+
+    bool realloc(uint16_t handle, DWORD size, UINT flags, DWORD maxSize) {
+        Block* b = find(handle);
+        if (!b) return false;
+        if (flags & GMEM_MODIFY) return true;
+        if (size > maxSize) return false;
+        if (size > b->size && !withinBudget(size - b->size)) return false;
+        if (b->locks > 0 && size > b->size) return false;  // a locked block cannot move
+        unsigned char* p = static_cast<unsigned char*>(std::malloc(size ? size : 1));
+        if (!p) return false;
+        DWORD keep = size < b->size ? size : b->size;
+        std::memcpy(p, b->data, keep);
+        if (size > keep && (flags & GMEM_ZEROINIT)) std::memset(p + keep, 0, size - keep);
+        std::free(b->data);
+        bytes = bytes - b->size + size;
+        b->data = p;
+        b->size = size;
+        return true;
+    }
+
+    bool free(uint16_t handle) {
+        Block* b = find(handle);
+        if (!b) return false;
+        std::free(b->data);
+        bytes -= b->size;
+        --live;
+        *b = Block{nullptr, 0, 0, 0, (b->generation + 1) % kGenerations ? (b->generation + 1) % kGenerations : 1,
+                   false};
+        return true;
+    }
+};
+
+Heap& globalHeap() {
+    static Heap heap = [] {
+        Heap h;
+        h.budgeted = true;
+        return h;
+    }();
+    return heap;
+}
+
+Heap& localHeap() {
+    static Heap heap;
+    return heap;
+}
+
+constexpr DWORD kGlobalMax = 0x7FFFFFFF;
+constexpr DWORD kLocalMax = 0xFFF0;
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) { return HGLOBAL(globalHeap().alloc(bytes, flags, kGlobalMax)); }
+
+HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
+    return globalHeap().realloc(h.value, bytes, flags, kGlobalMax) ? h : HGLOBAL();
+}
+
+void* GlobalLock(HGLOBAL h) {
+    Block* b = globalHeap().find(h.value);
+    if (!b) return nullptr;
+    ++b->locks;
+    return b->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL h) {
+    Block* b = globalHeap().find(h.value);
+    if (!b || b->locks == 0) return 0;
+    return BOOL(--b->locks != 0);
+}
+
+HGLOBAL GlobalFree(HGLOBAL h) { return globalHeap().free(h.value) ? HGLOBAL() : h; }
+
+DWORD GlobalSize(HGLOBAL h) {
+    Block* b = globalHeap().find(h.value);
+    return b ? b->size : 0;
+}
+
+UINT GlobalFlags(HGLOBAL h) {
+    Block* b = globalHeap().find(h.value);
+    return b ? UINT(b->locks & 0xFF) : 0;
+}
+
+DWORD GlobalCompact(DWORD) {
+    uint64_t budget = PlatformConfig().memoryBudget;
+    if (budget == 0) return 0x7FFFFFFF;
+    uint64_t used = globalHeap().bytes;
+    return used >= budget ? 0 : DWORD(budget - used);
+}
+
+HLOCAL LocalAlloc(UINT flags, UINT bytes) { return HLOCAL(localHeap().alloc(bytes, flags, kLocalMax)); }
+
+HLOCAL LocalReAlloc(HLOCAL h, UINT bytes, UINT flags) {
+    return localHeap().realloc(h.value, bytes, flags, kLocalMax) ? h : HLOCAL();
+}
+
+void* LocalLock(HLOCAL h) {
+    Block* b = localHeap().find(h.value);
+    if (!b) return nullptr;
+    ++b->locks;
+    return b->data;
+}
+
+BOOL LocalUnlock(HLOCAL h) {
+    Block* b = localHeap().find(h.value);
+    if (!b || b->locks == 0) return 0;
+    return BOOL(--b->locks != 0);
+}
+
+HLOCAL LocalFree(HLOCAL h) { return localHeap().free(h.value) ? HLOCAL() : h; }
+
+UINT LocalSize(HLOCAL h) {
+    Block* b = localHeap().find(h.value);
+    return b ? UINT(b->size) : 0;
+}
+
+void PlatformSetMemoryBudget(uint64_t bytes) { PlatformConfig().memoryBudget = bytes; }
+uint64_t PlatformGlobalBytesInUse() { return globalHeap().bytes; }
+int PlatformLiveGlobalBlocks() { return globalHeap().live; }
+int PlatformLiveLocalBlocks() { return localHeap().live; }
