@@ -90,7 +90,8 @@ void setUpWindow(int32_t screenWidth, int32_t screenHeight) {
     int32_t left = uint16_t(GifImage.left);
     w.top = uint16_t(GifImage.top);
     w.imageWidth = uint16_t(GifImage.width);
-    w.imageHeight = uint16_t(GifImage.height);
+    // An image without columns covers no rows either.
+    w.imageHeight = w.imageWidth ? uint16_t(GifImage.height) : 0;
     w.interlaced = GifImage.interlaced;
     // An image as wide as the screen fills its rows whatever its left edge says.
     if (w.imageWidth == screenWidth) left = 0;
