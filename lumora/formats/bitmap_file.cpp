@@ -90,10 +90,11 @@ HGLOBAL ReadImageHeader(HFILE file) {
     const LONG headerStart = start + (fileHeader ? LONG(sizeof head) : 0);
     _llseek(file, headerStart, SEEK_FROM_START);
 
-    BYTE raw[40];
-    if (_lread(file, raw, sizeof raw) != sizeof raw) return fail("file too short for a bitmap header");
+    BYTE raw[40] = {};
+    const UINT got = _lread(file, raw, sizeof raw);
     LittleEndianReader in(raw, sizeof raw);
     const DWORD headerSize = in.u32();
+    if (got != sizeof raw && (headerSize == 12 || headerSize == 40)) return fail("file too short for a bitmap header");
     BITMAPINFOHEADER h{};
     h.biSize = 40;
     DWORD declaredColors = ColorCount(raw);
