@@ -532,7 +532,8 @@ TEST_F(BitmapFileTest, MakeDibHeader) {
         EXPECT_EQ(l.header.biSizeImage, 0u);
         EXPECT_EQ(l.header.biClrUsed, c.count);
         EXPECT_EQ(l.header.biClrImportant, c.count);
-        EXPECT_EQ(std::memcmp(l.table.data(), table, 4 * c.count), 0);
+        const auto* wanted = reinterpret_cast<const BYTE*>(table);
+        EXPECT_EQ(l.table, std::vector<BYTE>(wanted, wanted + 4 * c.count));
         GlobalFree(block);
     }
     EXPECT_FALSE(MakeDibHeader(4, 4, table, 257));
