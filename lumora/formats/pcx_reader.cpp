@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "le_bytes.h"
+#include "byte_order.h"
 #include "shell/document.h"
 
 PcxReaderRecord PcxReader;
@@ -127,17 +127,21 @@ BYTE ReadPcxByte(HFILE file) { return nextByte(file); }
 HGLOBAL ReadPcxHeader(HFILE file) {
     BYTE raw[kHeaderSize];
     if (_llseek(file, 0, 0) != 0 || _lread(file, raw, kHeaderSize) != kHeaderSize) return 0;
-    LeBytes h(raw);
-    P.bytesPerLine = h.U16(66);
-    const BYTE version = h.U8(1);
-    const BYTE bitsPerPixel = h.U8(3);
-    const BYTE planes = h.U8(65);
+    LittleEndianReader h(raw, sizeof raw);
+    h.seek(1);
+    const BYTE version = h.u8();
+    h.u8();  // encoding: run-length coding is assumed
+    const BYTE bitsPerPixel = h.u8();
+    const uint16_t xmin = h.u16(), ymin = h.u16(), xmax = h.u16(), ymax = h.u16();
+    h.seek(65);
+    const BYTE planes = h.u8();
+    P.bytesPerLine = h.u16();
     int16_t bits = 0;
     if (bitsPerPixel == 1 && planes == 4) bits = 4;
     else if (bitsPerPixel == 1 && planes == 1) bits = 1;
     else if (bitsPerPixel == 8 && planes == 1) bits = 8;
-    const uint16_t width = uint16_t(h.U16(8) - h.U16(4) + 1);
-    const uint16_t height = uint16_t(h.U16(10) - h.U16(6) + 1);
+    const uint16_t width = uint16_t(xmax - xmin + 1);
+    const uint16_t height = uint16_t(ymax - ymin + 1);
     // A picture without rows or columns is not a picture this reader can show either.
     if (bits == 0 || width == 0 || height == 0) {
         MessageAlert("Can't read PCX file format");
