@@ -111,7 +111,9 @@ TEST_F(LoadGifPcxTest, DetectionRoutesGifAndPcx) {
         ASSERT_NE(f, HFILE_ERROR);
         HGLOBAL block = ReadImageHeader(f);
         EXPECT_EQ(bool(block), c.read) << c.name;
-        if (c.read) EXPECT_EQ(FileIsGif, c.isGif) << c.name;
+        if (c.read) {
+            EXPECT_EQ(FileIsGif, c.isGif) << c.name;
+        }
         EXPECT_EQ(FileIsPcx, c.isPcx) << c.name;
         std::vector<std::string> messages;
         for (const auto& r : PlatformMessageBoxLog()) messages.push_back(r.text);
