@@ -81,6 +81,13 @@ void placePixels(const BYTE* pixels, int32_t count) {
     }
 }
 
+// Pixels the window can take before the sink serves messages; off the straight path the margins count too,
+// so each string goes on at once.
+int32_t roomBeforeService() {
+    if (!window.straight) return 1;
+    return std::max<int32_t>(1, RowSink.serveInterval + 1 - RowSink.serveCounter);
+}
+
 void setUpWindow(int32_t screenWidth, int32_t screenHeight) {
     ImageWindow& w = window;
     w = ImageWindow{};
@@ -285,7 +292,10 @@ int DecodeGif(HFILE file, BYTE* area, BOOL rowsStayAtBase, HDC dc, const BITMAPI
     sink.interlaced = GifImage.interlaced;
     sink.interlaceTop = top;
     sink.interlaceBottom = std::min(top + window.imageHeight, height);
-    DecodeLzw(minCodeSize, placePixels);
+    LzwOutput output;
+    output.put = placePixels;
+    output.room = roomBeforeService;
+    DecodeLzw(minCodeSize, output);
     sink.interlaced = FALSE;
     sink.rowsExhausted = FALSE;
 
