@@ -198,6 +198,32 @@ TEST(LzwDecoder, CodesOutsideTheTableStopWithoutWritingElsewhere) {
     }
 }
 
+TEST(LzwDecoder, ReadGifCodeFollowsTheSubBlocks) {
+    // Codes of every width from 2 to 12, in sub-blocks of 1 and of 255 bytes, then a block terminator.
+    std::vector<Code> codes;
+    for (int i = 0; i < 600; ++i) {
+        const int width = 2 + i % 11;
+        codes.push_back({int((uint32_t(i) * 2654435761u >> 7) & ((1u << width) - 1)), width});
+    }
+    const auto packed = PackCodes(codes);
+    for (int blockSize : {1, 255}) {
+        testsupport::TempDir dir;
+        auto file = SubBlocks(packed, blockSize);
+        file.insert(file.begin(), uint8_t(7));
+        testsupport::WriteFileBytes(dir / "codes.bin", file);
+        OFSTRUCT of;
+        HFILE f = OpenFile((dir / "codes.bin").c_str(), &of, OF_READ);
+        ResetGifReader(f);
+        EXPECT_EQ(ReadGifByte(), 7);
+        for (const Code& c : codes) ASSERT_EQ(ReadGifCode(int16_t(c.width)), c.value) << "blocks of " << blockSize;
+        EXPECT_EQ(StopRequested, 0);
+        // What is left of the last byte holds no full 12-bit code: the terminator stops the reading.
+        EXPECT_EQ(ReadGifCode(12), -1);
+        EXPECT_EQ(StopRequested, 1);
+        _lclose(f);
+    }
+}
+
 // The output may serve messages once it has taken `serveAt` pixels; a quit let in there ends the decoding
 // after the code whose string reached that pixel, however the strings were gathered.
 TEST(LzwDecoder, StopsAfterTheCodeDuringWhichAQuitCame) {
