@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -29,6 +30,9 @@ bool Giftopnm(const fs::path& gif, testsupport::RgbImage& out) {
     const std::string command = "t=$(mktemp) && giftopnm '" + gif.string() +
                                 "' >$t 2>/dev/null && ppmtoppm <$t 2>/dev/null; r=$?; rm -f $t; exit $r";
     if (testsupport::RunCommand(command, &ppm) != 0) return false;
+    // An image without pixels has nothing to compare.
+    int width = 0, height = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d", &width, &height) != 2 || width == 0 || height == 0) return false;
     return testsupport::ReadPnm(std::vector<uint8_t>(ppm.begin(), ppm.end()), out);
 }
 
@@ -36,7 +40,8 @@ bool Giftopnm(const fs::path& gif, testsupport::RgbImage& out) {
 // at its place (an image as wide as the screen at column 0).
 std::vector<uint8_t> Compose(const DecodedPicture& d, const testsupport::RgbImage& image, int background) {
     const int w = d.header.biWidth, h = d.header.biHeight;
-    const RGBQUAD bg = d.colours[size_t(background)];
+    // A background index beyond the table (invalid-background) is never seen when the image covers the screen.
+    const RGBQUAD bg = size_t(background) < d.colours.size() ? d.colours[size_t(background)] : RGBQUAD{1, 2, 3, 0};
     std::vector<uint8_t> out;
     for (int i = 0; i < w * h; ++i) out.insert(out.end(), {bg.rgbRed, bg.rgbGreen, bg.rgbBlue});
     const int left = image.width == w ? 0 : uint16_t(GifImage.left);
@@ -266,7 +271,8 @@ TEST_F(GifOracleTest, PygifFirstFrames) {
         // Opaque pixels are the image's colours. Transparent ones are either transparent image pixels,
         // shown here in their own colour, or the screen outside the image, shown in the background colour.
         const auto rgb = d.Rgb();
-        const RGBQUAD bg = d.colours[testsupport::ReadFileBytes(root / ini["config"]["input"])[11]];
+        const size_t bgIndex = testsupport::ReadFileBytes(root / ini["config"]["input"])[11];
+        const RGBQUAD bg = bgIndex < d.colours.size() ? d.colours[bgIndex] : RGBQUAD{1, 2, 3, 0};
         // An image as wide as the screen starts at column 0 whatever its left edge (image-overlap-bg).
         const int left = GifImage.width == expected.width ? 0 : uint16_t(GifImage.left);
         const int top = uint16_t(GifImage.top);
