@@ -355,4 +355,50 @@ TEST_F(GifReaderTest, DecodingShowsProgressDrawsRowsAndHonoursStop) {
     StopRequested = 0;
 }
 
+TEST_F(GifReaderTest, QuickDitherDrawingKeepsEightBitRows) {
+    // With a quick-dither table and a device, the drawing header says 4 bits while the rows stay 8 bits wide:
+    // the rows are stored at the 8-bit stride and each drawn row comes with the quick-dither row.
+    GifSpec g;
+    g.screenWidth = 6;
+    g.screenHeight = 3;
+    g.width = 6;
+    g.height = 3;
+    g.globalColours = 256;
+    g.minCodeSize = 8;
+    auto image = RandomPixels(18, 256, 4);
+    g.imageData = ImageData(8, image);
+    auto path = Write(BuildGif(g));
+
+    QuickDitherTable = GlobalAlloc(GHND, 256);
+    ASSERT_TRUE(QuickDitherTable);
+    const int localBlocks = PlatformLiveLocalBlocks();
+    int drawnWithQuickRow = 0;
+    RowSinkScreenProbe probe;
+    probe.drawRow = [&](const RowSinkRecord& s) {
+        drawnWithQuickRow += s.quickDitherRow != nullptr && s.quickDitherTable != nullptr;
+    };
+    SetRowSinkScreenProbe(&probe);
+    OFSTRUCT of;
+    HFILE f = OpenFile(path.c_str(), &of, OF_READ);
+    HGLOBAL block = ReadGifHeader(f);
+    ASSERT_TRUE(block);
+    BITMAPINFOHEADER drawing = *static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    drawing.biBitCount = 4;
+    std::vector<uint8_t> area(8 * 3, 0xEE);
+    EXPECT_EQ(DecodeGif(f, area.data(), FALSE, HDC(1), &drawing), 0);
+    _lclose(f);
+    SetRowSinkScreenProbe(nullptr);
+
+    EXPECT_EQ(drawnWithQuickRow, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(area[size_t((2 - y) * 8 + x)], image[size_t(y * 6 + x)]) << x << "," << y;
+    EXPECT_EQ(GlobalFlags(QuickDitherTable) & 0xFF, 0u) << "the table is unlocked again";
+    EXPECT_EQ(PlatformLiveLocalBlocks(), localBlocks) << "the row and the decoder tables are freed";
+    EXPECT_EQ(RowSink.quickDitherRow, nullptr);
+    GlobalFree(QuickDitherTable);
+    QuickDitherTable = 0;
+}
+
 }  // namespace
