@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../dib_testing.h"
+#include "dialogs/settings.h"
+#include "formats/bitmap_file.h"
 #include "formats/gif_writer.h"
 #include "formats/pixel_source.h"
 #include "test_support.h"
@@ -164,6 +167,20 @@ TEST_F(GifWriter, ExternalDecodersSeeTheColoursWritten) {
         DibReader reader(dib);
         ExpectSameColors(reader, Decode("giftopnm '" + path + "' | ppmtoppm"), "giftopnm");
         ExpectSameColors(reader, Decode("/usr/bin/convert '" + path + "' -set colorspace sRGB ppm:-"), "convert");
+
+        // Our own reader agrees, colour by colour.
+        DecodeToScreen = 0;
+        HGLOBAL back = LoadImageFile(path.c_str());
+        DecodeToScreen = 1;
+        ASSERT_TRUE(back);
+        DibReader again(back);
+        ASSERT_EQ(again.width(), c.width);
+        ASSERT_EQ(again.height(), c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(std::memcmp(&again.colors()[again.pixel(x, y)], &reader.colors()[reader.pixel(x, y)], 3), 0)
+                    << x << "," << y;
+        GlobalFree(back);
 
         GifStream g = ParseGif(testsupport::ReadFileBytes(path));
         EXPECT_EQ(g.error, "");
