@@ -54,10 +54,6 @@ inline void putCode(LzwEncoderState& e, int code) {
     e.bitCount += e.codeSize;
 }
 
-void putBytes(const BYTE* bytes, int count) {
-    for (int i = 0; i < count; ++i) PutByte(bytes[i]);
-}
-
 bool blockHoldsImage(HGLOBAL dib, const BITMAPINFOHEADER& h) {
     uint64_t need = uint64_t(h.biSize) + ColorTableBytes(&h) + uint64_t(RowStride(DWORD(h.biWidth), h.biBitCount)) * DWORD(h.biHeight);
     return need <= GlobalSize(dib);
@@ -65,7 +61,9 @@ bool blockHoldsImage(HGLOBAL dib, const BITMAPINFOHEADER& h) {
 
 }  // namespace
 
-int LzwFindSlot(const uint32_t* table, int prefix, int suffix) {
+namespace {
+
+inline int findSlot(const uint32_t* table, int prefix, int suffix) {
     int i = ((suffix << 5) ^ prefix) % kLzwHashSize;
     uint32_t key = uint32_t(prefix) | (uint32_t(suffix) << 12);
     int d = 1;
@@ -79,11 +77,15 @@ int LzwFindSlot(const uint32_t* table, int prefix, int suffix) {
     return -1;
 }
 
+}  // namespace
+
+int LzwFindSlot(const uint32_t* table, int prefix, int suffix) { return findSlot(table, prefix, suffix); }
+
 void PutCode(int code) { putCode(LzwEncoder, code); }
 
 void WriteSubBlock(int count) {
     PutByte(BYTE(count));
-    putBytes(LzwEncoder.accumulator, count);
+    PutBytes(LzwEncoder.accumulator, count);
 }
 
 int EncodeLzw(int codeSize) {
@@ -91,7 +93,15 @@ int EncodeLzw(int codeSize) {
     if (codeSize < 2 || codeSize > 9) return -3;
     HLOCAL tableHandle = LocalAlloc(LMEM_FIXED, sizeof(uint32_t) * kLzwHashSize);
     auto* table = static_cast<uint32_t*>(LocalLock(tableHandle));
-    if (!table) {
+    // Rows of 1 or 4 bits are widened to a byte a pixel before they are compressed.
+    HGLOBAL rowHandle;
+    BYTE* unpacked = nullptr;
+    if (table && PixelSource.bitsPerPixel != 8) {
+        rowHandle = GlobalAlloc(GMEM_MOVEABLE, PixelSource.width ? PixelSource.width : 1);
+        unpacked = static_cast<BYTE*>(GlobalLock(rowHandle));
+    }
+    if (!table || (PixelSource.bitsPerPixel != 8 && !unpacked)) {
+        if (rowHandle) GlobalFree(rowHandle);
         if (tableHandle) LocalFree(tableHandle);
         return -2;
     }
@@ -103,22 +113,26 @@ int EncodeLzw(int codeSize) {
     putCode(e, e.clearCode);
 
     int result = 0;
-    int current = NextPixel();
-    if (current >= e.clearCode) {
-        result = -4;
-    } else if (current >= 0) {
-        for (;;) {
-            int c = NextPixel();
-            if (c < 0) {
-                putCode(e, current);
-                break;
-            }
-            // A pixel at or above the clear code would be read back as a control code.
+    const BYTE* pixels = nullptr;
+    int32_t count = 0;
+    int32_t i = 0;
+    int current = -1;
+    while (count == 0 && (count = NextPixelRow(&pixels, unpacked)) >= 0) {
+    }
+    if (count > 0) {
+        current = pixels[0];
+        i = 1;
+        // A pixel at or above the clear code would be read back as a control code.
+        if (current >= e.clearCode) result = -4;
+    }
+    while (current >= 0 && result == 0) {
+        for (; i < count; ++i) {
+            int c = pixels[i];
             if (c >= e.clearCode) {
                 result = -4;
                 break;
             }
-            int slot = LzwFindSlot(table, current, c);
+            int slot = findSlot(table, current, c);
             if (slot >= 0 && table[slot] != 0) {
                 current = int(table[slot] & 0xFFF);
                 continue;
@@ -141,6 +155,15 @@ int EncodeLzw(int codeSize) {
             }
             current = c;
         }
+        if (result != 0) break;
+        i = 0;
+        do {
+            count = NextPixelRow(&pixels, unpacked);
+        } while (count == 0);
+        if (count < 0) {
+            putCode(e, current);
+            break;
+        }
     }
     if (result == 0) {
         putCode(e, e.endCode);
@@ -148,9 +171,13 @@ int EncodeLzw(int codeSize) {
         for (int start = 0; start < bytes; start += 255) {
             int n = bytes - start < 255 ? bytes - start : 255;
             PutByte(BYTE(n));
-            putBytes(e.accumulator + start, n);
+            PutBytes(e.accumulator + start, n);
         }
         WriteSubBlock(0);
+    }
+    if (rowHandle) {
+        GlobalUnlock(rowHandle);
+        GlobalFree(rowHandle);
     }
     LocalUnlock(tableHandle);
     LocalFree(tableHandle);

@@ -1,5 +1,7 @@
 #include "pixel_source.h"
 
+#include <cstring>
+
 int16_t InterlaceGif;
 PixelSourceState PixelSource;
 OutputBufferState OutputBuffer;
@@ -48,6 +50,38 @@ int NextPixelNewRow() {
     s.pixelsLeft = s.width;
     --s.rowsLeft;
     return 0;
+}
+
+int32_t NextPixelRow(const BYTE** pixels, BYTE* unpacked) {
+    PixelSourceState& s = PixelSource;
+    if (NextPixelNewRow() < 0) return -1;
+    int32_t n = s.pixelsLeft;
+    s.pixelsLeft = 0;
+    if (s.bitsPerPixel == 8) {
+        *pixels = s.bytePtr;
+        s.bytePtr += n;
+        return n;
+    }
+    const BYTE* src = s.bytePtr;
+    if (s.bitsPerPixel == 4) {
+        for (int32_t x = 0; x < n; ++x) unpacked[x] = (x & 1) ? src[x >> 1] & 0x0F : src[x >> 1] >> 4;
+    } else {
+        for (int32_t x = 0; x < n; ++x) unpacked[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+    }
+    *pixels = unpacked;
+    return n;
+}
+
+void PutBytes(const BYTE* bytes, int count) {
+    OutputBufferState& o = OutputBuffer;
+    while (count > 0) {
+        int n = count < kOutputBufferSize - o.count ? count : kOutputBufferSize - o.count;
+        std::memcpy(o.bytes + o.count, bytes, size_t(n));
+        o.count += n;
+        bytes += n;
+        count -= n;
+        if (o.count == kOutputBufferSize) FlushOutput();
+    }
 }
 
 void StartOutput(HFILE file) {

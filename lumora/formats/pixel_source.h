@@ -51,6 +51,11 @@ inline int NextPixel() {
     return bit;
 }
 
+// Hands out the next whole row as one byte per pixel, as `width` calls of NextPixel would: 8-bit rows
+// straight from the image, others unpacked into `unpacked` (room for the width). Returns the pixel count,
+// or -1 once every row has been handed out. Only for a source that starts a row (no pixels left in one).
+int32_t NextPixelRow(const BYTE** pixels, BYTE* unpacked);
+
 // ---- Buffered output ------------------------------------------------------------------------------------
 constexpr int kOutputBufferSize = 512;
 struct OutputBufferState {
@@ -72,3 +77,6 @@ inline void PutByte(BYTE b) {
     o.bytes[o.count++] = b;
     if (o.count == kOutputBufferSize) FlushOutput();
 }
+
+// The same as PutByte for each of `count` bytes.
+void PutBytes(const BYTE* bytes, int count);

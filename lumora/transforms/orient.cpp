@@ -57,8 +57,38 @@ void FlipDib(HGLOBAL dib) {
 
 namespace {
 
-// Output rows are made in groups so that each source row is visited once per group, not once per row.
-constexpr int32_t kRotateGroup = 16;
+// Output rows are made in groups so that each source row is visited once per group, not once per row, and
+// the bytes a group reads from a source row share a few cache lines.
+template <int Bits>
+constexpr int32_t kRotateGroup = Bits == 24 ? 64 : 128;
+
+template <int Bits>
+void rotateInto(const DibView& v, BYTE* outPixels, DWORD outStride) {
+    const int32_t w = v.width;
+    const int32_t h = v.height;
+    // Output row k (storage order) is source column u = w - 1 - k read from the bottom row up.
+    for (int32_t k0 = 0; k0 < w; k0 += kRotateGroup<Bits>) {
+        const int32_t k1 = std::min(w, k0 + kRotateGroup<Bits>);
+        for (int32_t s = 0; s < h; ++s) {
+            const BYTE* src = v.pixels + DWORD(s) * v.rowLength;
+            BYTE* dst = outPixels + DWORD(k0) * outStride;
+            for (int32_t k = k0; k < k1; ++k, dst += outStride) {
+                const int32_t u = w - 1 - k;
+                if constexpr (Bits == 8) {
+                    dst[s] = src[u];
+                } else if constexpr (Bits == 24) {
+                    dst[3 * s] = src[3 * u];
+                    dst[3 * s + 1] = src[3 * u + 1];
+                    dst[3 * s + 2] = src[3 * u + 2];
+                } else if constexpr (Bits == 4) {
+                    OrPixel4(dst, s, GetPixel4(src, u));
+                } else {
+                    OrPixel1(dst, s, GetPixel1(src, u));
+                }
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -81,25 +111,17 @@ HGLOBAL RotateDib(HGLOBAL dib) {
     header->biHeight = w;
     header->biSizeImage = outStride * DWORD(w);
     BYTE* outPixels = out + v.headerBytes;
-    // Zeroed rows give zero padding and let packed pixels be ORed in.
-    std::memset(outPixels, 0, size_t(outStride) * size_t(w));
-
-    // Output row k (storage order) is source column u = w - 1 - k read from the bottom row up.
-    for (int32_t k0 = 0; k0 < w; k0 += kRotateGroup) {
-        int32_t k1 = std::min(w, k0 + kRotateGroup);
-        for (int32_t s = 0; s < h; ++s) {
-            const BYTE* src = v.pixels + DWORD(s) * v.rowLength;
-            for (int32_t k = k0; k < k1; ++k) {
-                int32_t u = w - 1 - k;
-                BYTE* dst = outPixels + DWORD(k) * outStride;
-                switch (v.bits) {
-                    case 8: dst[s] = src[u]; break;
-                    case 24: std::memcpy(dst + 3 * s, src + 3 * u, 3); break;
-                    case 4: OrPixel4(dst, s, GetPixel4(src, u)); break;
-                    default: OrPixel1(dst, s, GetPixel1(src, u)); break;
-                }
-            }
-        }
+    // Packed pixels are ORed into zeroed rows; whole-byte pixels need only the padding cleared.
+    if (v.bits < 8) {
+        std::memset(outPixels, 0, size_t(outStride) * size_t(w));
+    } else {
+        for (int32_t k = 0; k < w; ++k) std::memset(outPixels + DWORD(k) * outStride + outStride - 4, 0, 4);
+    }
+    switch (v.bits) {
+        case 8: rotateInto<8>(v, outPixels, outStride); break;
+        case 24: rotateInto<24>(v, outPixels, outStride); break;
+        case 4: rotateInto<4>(v, outPixels, outStride); break;
+        default: rotateInto<1>(v, outPixels, outStride); break;
     }
     GlobalUnlock(result);
     UnlockDibView(v);

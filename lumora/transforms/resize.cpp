@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dialogs/settings.h"
 #include "dib_view.h"
 #include "dither_colors.h"
@@ -112,6 +116,86 @@ void packRow(const BYTE* row, int bits, int32_t width, BYTE* out) {
     }
 }
 
+// Finds the table entry nearest to (b, g, r) in squared distance; the lowest index wins a tie.
+class NearestColor {
+public:
+    NearestColor(const RGBQUAD* table, int count) : table_(table), count_(count) {
+#if defined(__SSE2__)
+        simd_ = count <= 16;
+        if (!simd_) return;
+        // Four entries a register: (blue, green) word pairs for one multiply-add, (red, 0) for the other.
+        // Unused places repeat entry 0, which can never win over index 0 itself.
+        alignas(16) int16_t bg[4][8];
+        alignas(16) int16_t r[4][8];
+        for (int i = 0; i < 16; ++i) {
+            const RGBQUAD& c = table[i < count ? i : 0];
+            bg[i / 4][2 * (i % 4)] = c.rgbBlue;
+            bg[i / 4][2 * (i % 4) + 1] = c.rgbGreen;
+            r[i / 4][2 * (i % 4)] = c.rgbRed;
+            r[i / 4][2 * (i % 4) + 1] = 0;
+        }
+        for (int k = 0; k < 4; ++k) {
+            bg_[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(bg[k]));
+            r_[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(r[k]));
+        }
+#endif
+    }
+
+    int find(int b, int g, int r) const {
+#if defined(__SSE2__)
+        if (simd_) return findSimd(b, g, r);
+#endif
+        int32_t best = kNoDistance;
+        int index = 0;
+        for (int i = 0; i < count_; ++i) {
+            int db = b - table_[i].rgbBlue;
+            int dg = g - table_[i].rgbGreen;
+            int dr = r - table_[i].rgbRed;
+            int32_t d = db * db + dg * dg + dr * dr;
+            if (d < best) {
+                best = d;
+                index = i;
+            }
+        }
+        return index;
+    }
+
+private:
+#if defined(__SSE2__)
+    // The differences fit in 16 bits (-383 .. 383) and a distance in 32.
+    int findSimd(int b, int g, int r) const {
+        const __m128i sbg = _mm_set1_epi32(int(uint32_t(g) << 16 | (uint32_t(b) & 0xFFFF)));
+        const __m128i sr = _mm_set1_epi32(int(uint32_t(r) & 0xFFFF));
+        const __m128i d0 = distance(sbg, sr, 0);
+        const __m128i d1 = distance(sbg, sr, 1);
+        const __m128i d2 = distance(sbg, sr, 2);
+        const __m128i d3 = distance(sbg, sr, 3);
+        __m128i m = min32(min32(d0, d1), min32(d2, d3));
+        m = min32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+        m = min32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+        // One bit per entry that reaches the minimum; the lowest one is the answer.
+        __m128i e01 = _mm_packs_epi32(_mm_cmpeq_epi32(d0, m), _mm_cmpeq_epi32(d1, m));
+        __m128i e23 = _mm_packs_epi32(_mm_cmpeq_epi32(d2, m), _mm_cmpeq_epi32(d3, m));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(e01, e23)));
+        return mask ? __builtin_ctz(mask) : 0;
+    }
+    __m128i distance(__m128i sbg, __m128i sr, int k) const {
+        __m128i x = _mm_sub_epi16(sbg, bg_[k]);
+        __m128i y = _mm_sub_epi16(sr, r_[k]);
+        return _mm_add_epi32(_mm_madd_epi16(x, x), _mm_madd_epi16(y, y));
+    }
+    static __m128i min32(__m128i a, __m128i b) {
+        __m128i less = _mm_cmplt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(less, a), _mm_andnot_si128(less, b));
+    }
+    bool simd_ = false;
+    __m128i bg_[4];
+    __m128i r_[4];
+#endif
+    const RGBQUAD* table_;
+    int count_;
+};
+
 struct Buffer {
     HGLOBAL handle;
     BYTE* bytes = nullptr;
@@ -142,6 +226,7 @@ void DitherRow(const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceCo
     RowSink.byteIndex = 0;
     ChannelState ch[3];
     const bool mono = count <= 2;
+    const NearestColor nearest(table, mono ? 0 : count);
     for (int x = 0; x < width; ++x) {
         if (StopRequested) {
             PutPixel(0);
@@ -175,18 +260,7 @@ void DitherRow(const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceCo
         int s[3] = {std::clamp(b + ch[0].carry + err[0], kColorLow, kColorHigh),
                     std::clamp(g + ch[1].carry + err[1], kColorLow, kColorHigh),
                     std::clamp(r + ch[2].carry + err[2], kColorLow, kColorHigh)};
-        int32_t best = kNoDistance;
-        int index = 0;
-        for (int i = 0; i < count; ++i) {
-            int db = s[0] - table[i].rgbBlue;
-            int dg = s[1] - table[i].rgbGreen;
-            int dr = s[2] - table[i].rgbRed;
-            int32_t d = db * db + dg * dg + dr * dr;
-            if (d < best) {
-                best = d;
-                index = i;
-            }
-        }
+        int index = nearest.find(s[0], s[1], s[2]);
         PutPixel(BYTE(index));
         if (QuitRequested) return;
         const RGBQUAD& t = table[index];

@@ -202,6 +202,23 @@ TEST_F(Resize, TieGoesToTheLowerIndex) {
     EXPECT_EQ(DitherOne(0x323232, {Rgb(100, 100, 100), Rgb(0, 0, 0), Rgb(200, 200, 200)}), 0);
 }
 
+TEST_F(Resize, LongTablesChooseAsShortOnesDo) {
+    // Tables of up to 16 colours are searched four entries at a time, longer ones one by one. A 17th entry
+    // repeating entry 0 can never win a tie, so both searches must pick the same indices everywhere.
+    std::vector<RGBQUAD> seventeen(VgaDitherColors, VgaDitherColors + 16);
+    seventeen.push_back(VgaDitherColors[0]);
+    HGLOBAL dib = MakeDib(61, 47, 24, {}, [](int x, int y) { return Value(24, x, y); });
+    HGLOBAL sixteen = ResizeDib(dib, 61, 47, VgaDitherColors, 16, HDC(), nullptr);
+    HGLOBAL longer = ResizeDib(dib, 61, 47, seventeen.data(), 17, HDC(), nullptr);
+    DibReader a(sixteen), b(longer);
+    EXPECT_EQ(a.bits(), 4);
+    EXPECT_EQ(b.bits(), 8);
+    EXPECT_EQ(MadeOrder(a), MadeOrder(b));
+    GlobalFree(sixteen);
+    GlobalFree(longer);
+    GlobalFree(dib);
+}
+
 TEST_F(Resize, ShadowDitherDeepensDarkColours) {
     const std::vector<RGBQUAD> table = {Rgb(0, 0, 0), Rgb(34, 54, 84), Rgb(40, 60, 90), Rgb(100, 40, 40),
                                         Rgb(10, 12, 15)};
