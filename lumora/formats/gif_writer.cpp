@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "formats/bitmap_file.h"
 #include "image/packed_dib.h"
 #include "pixel_source.h"
 
@@ -233,7 +234,7 @@ int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
 
     BYTE descriptor[10] = {0x2C, 0, 0, 0, 0, LOBYTE(width), HIBYTE(width), LOBYTE(height), HIBYTE(height),
                            BYTE(InterlaceGif ? 0x40 : 0)};
-    WriteOutputDirect(descriptor, sizeof descriptor);
+    if (WriteHuge(file, descriptor, sizeof descriptor) != sizeof descriptor) OutputBuffer.failed = TRUE;
 
     if (EncodeLzw(b) < 0) {
         GlobalUnlock(dib);

@@ -141,6 +141,7 @@ public:
 #endif
     }
 
+
     int find(int b, int g, int r) const {
 #if defined(__SSE2__)
         if (simd_) return findSimd(b, g, r);
@@ -164,8 +165,11 @@ private:
 #if defined(__SSE2__)
     // The differences fit in 16 bits (-383 .. 383) and a distance in 32.
     int findSimd(int b, int g, int r) const {
-        const __m128i sbg = _mm_set1_epi32(int(uint32_t(g) << 16 | (uint32_t(b) & 0xFFFF)));
-        const __m128i sr = _mm_set1_epi32(int(uint32_t(r) & 0xFFFF));
+        return findPairs(_mm_set1_epi32(int(uint32_t(g) << 16 | (uint32_t(b) & 0xFFFF))),
+                         _mm_set1_epi32(int(uint32_t(r) & 0xFFFF)));
+    }
+    // sbg: (blue, green) in every 32-bit lane; sr: (red, 0) in every lane.
+    int findPairs(__m128i sbg, __m128i sr) const {
         const __m128i d0 = distance(sbg, sr, 0);
         const __m128i d1 = distance(sbg, sr, 1);
         const __m128i d2 = distance(sbg, sr, 2);

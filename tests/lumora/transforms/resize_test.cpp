@@ -67,7 +67,9 @@ TEST_F(Resize, ReplicatesAndDropsByTheScalingRule) {
             ASSERT_EQ(r.height(), dst.h);
             EXPECT_EQ(r.bits(), bits);
             EXPECT_EQ(r.hdr.biSizeImage, dibtest::Stride(dst.w, bits) * DWORD(dst.h));
-            EXPECT_EQ(std::memcmp(r.colors(), colors.data(), colors.size() * 4), 0);
+            if (!colors.empty()) {
+                EXPECT_EQ(std::memcmp(r.colors(), colors.data(), colors.size() * 4), 0);
+            }
             EXPECT_TRUE(r.paddingIsZero());
             for (int t = 0; t < dst.h; ++t) {
                 int storedSource = SourceOf(dst.h - 1 - t, src.h, dst.h);
