@@ -141,7 +141,6 @@ public:
 #endif
     }
 
-
     int find(int b, int g, int r) const {
 #if defined(__SSE2__)
         if (simd_) return findSimd(b, g, r);
