@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "le_bytes.h"
+#include "byte_order.h"
 #include "lzw_decoder.h"
 #include "row_sink.h"
 #include "shell/document.h"
@@ -81,6 +81,13 @@ void placePixels(const BYTE* pixels, int32_t count) {
     }
 }
 
+// Pixels the window can take before the sink serves messages; off the straight path the margins count too,
+// so each string goes on at once.
+int32_t roomBeforeService() {
+    if (!window.straight) return 1;
+    return std::max<int32_t>(1, RowSink.serveInterval + 1 - RowSink.serveCounter);
+}
+
 void setUpWindow(int32_t screenWidth, int32_t screenHeight) {
     ImageWindow& w = window;
     w = ImageWindow{};
@@ -114,12 +121,13 @@ void fillRows(int32_t first, int32_t screenHeight, int32_t screenWidth) {
 HGLOBAL ReadGifHeader(HFILE file) {
     BYTE head[13];
     if (!seekTo(file, 0) || _lread(file, head, sizeof head) != sizeof head) return 0;
-    LeBytes screen(head);
-    const BYTE screenFlags = screen.U8(10);
+    LittleEndianReader screen(head, sizeof head);
+    screen.seek(6);
+    const uint16_t width = screen.u16();
+    const uint16_t height = screen.u16();
+    const BYTE screenFlags = screen.u8();
     int16_t c = int16_t((screenFlags & 7) + 1);
-    GifImage.backgroundIndex = screen.U8(11);
-    const uint16_t width = screen.U16(6);
-    const uint16_t height = screen.U16(8);
+    GifImage.backgroundIndex = screen.u8();
     // A picture without rows or columns has nothing to show.
     if (width == 0 || height == 0) return 0;
 
@@ -146,8 +154,7 @@ HGLOBAL ReadGifHeader(HFILE file) {
         position = at;
     }
 
-    LeBytes image(descriptor);
-    const BYTE imageFlags = image.U8(9);
+    const BYTE imageFlags = descriptor[9];
     GifImage.interlaced = (imageFlags & 0x40) ? TRUE : FALSE;
     if (imageFlags & 0x80) {
         tablePosition = position + kDescriptorSize;
@@ -243,13 +250,14 @@ int DecodeGif(HFILE file, BYTE* area, BOOL rowsStayAtBase, HDC dc, const BITMAPI
         return 0;
     }
 
-    LeBytes image(descriptor);
-    GifImage.left = int16_t(image.U16(1));
-    GifImage.top = int16_t(image.U16(3));
-    GifImage.width = int16_t(image.U16(5));
-    GifImage.height = int16_t(image.U16(7));
+    LittleEndianReader image(descriptor, sizeof descriptor);
+    image.seek(1);
+    GifImage.left = int16_t(image.u16());
+    GifImage.top = int16_t(image.u16());
+    GifImage.width = int16_t(image.u16());
+    GifImage.height = int16_t(image.u16());
     GifImage.rightEdge = int16_t(GifImage.left + GifImage.width);
-    const BYTE imageFlags = image.U8(9);
+    const BYTE imageFlags = image.u8();
     GifImage.interlaced = (imageFlags & 0x40) ? TRUE : FALSE;
     if (imageFlags & 0x80) _llseek(file, LONG(3) << ((imageFlags & 7) + 1), 1);
 
@@ -284,7 +292,10 @@ int DecodeGif(HFILE file, BYTE* area, BOOL rowsStayAtBase, HDC dc, const BITMAPI
     sink.interlaced = GifImage.interlaced;
     sink.interlaceTop = top;
     sink.interlaceBottom = std::min(top + window.imageHeight, height);
-    DecodeLzw(minCodeSize, placePixels);
+    LzwOutput output;
+    output.put = placePixels;
+    output.room = roomBeforeService;
+    DecodeLzw(minCodeSize, output);
     sink.interlaced = FALSE;
     sink.rowsExhausted = FALSE;
 

@@ -71,7 +71,7 @@ inline int nextDataByte() {
 }  // namespace
 
 BOOL AllocateLzwTables() {
-    const UINT sizes[4] = {kLzwTableSize, kLzwTableSize, 2 * kLzwTableSize, kLzwTableSize};
+    const UINT sizes[4] = {kLzwTableSize, kLzwTableSize, 2 * kLzwTableSize, 2 * kLzwTableSize};
     void* pointers[4] = {};
     for (int i = 0; i < 4; ++i) {
         tableBlocks[i] = LocalAlloc(LMEM_FIXED, sizes[i]);
@@ -87,7 +87,7 @@ BOOL AllocateLzwTables() {
     LzwTables.firstPixel = static_cast<BYTE*>(pointers[0]);
     LzwTables.suffix = static_cast<BYTE*>(pointers[1]);
     LzwTables.prefix = static_cast<int16_t*>(pointers[2]);
-    LzwTables.outputStack = static_cast<BYTE*>(pointers[3]);
+    LzwTables.stringLength = static_cast<uint16_t*>(pointers[3]);
     return TRUE;
 }
 
@@ -146,7 +146,7 @@ void SkipGifData() {
     }
 }
 
-void DecodeLzw(int16_t minCodeSize, LzwOutput output) {
+void DecodeLzw(int16_t minCodeSize, const LzwOutput& output) {
     // Code sizes outside 2-11 cannot be decoded within 12-bit codes: nothing is emitted.
     if (minCodeSize < 2 || minCodeSize > 11) {
         if (!StopRequested) StopRequested = 1;
@@ -155,49 +155,101 @@ void DecodeLzw(int16_t minCodeSize, LzwOutput output) {
     BYTE* const firstPixel = LzwTables.firstPixel;
     BYTE* const suffix = LzwTables.suffix;
     int16_t* const prefix = LzwTables.prefix;
-    BYTE* const stack = LzwTables.outputStack;
+    uint16_t* const length = LzwTables.stringLength;
 
-    const int16_t clearCode = int16_t(1 << minCodeSize);
-    const int16_t endCode = int16_t(clearCode + 1);
-    int16_t codeSize = 0;
-    int16_t nextFree = 0;
-    int16_t sizeLimit = 0;
-    int16_t previous = -1;
+    const int clearCode = 1 << minCodeSize;
+    const int endCode = clearCode + 1;
+    int codeSize = 0;
+    uint32_t codeMask = 0;
+    int nextFree = 0;
+    int sizeLimit = 0;
+    int previous = -1;
+
+    // Decoded strings gather here until the output takes them; one more string always fits.
+    constexpr int32_t kGather = 16384;
+    BYTE pixels[kGather + kLzwTableSize];
+    int32_t gathered = 0;
+    int32_t room = output.room ? output.room() : kGather;
+    auto handOver = [&] {
+        if (gathered > 0) output.put(pixels, gathered);
+        gathered = 0;
+        room = output.room ? output.room() : kGather;
+    };
+
+    // The reader's position lives in locals while codes are read straight from the buffer.
+    uint32_t bitBuffer = R.bitBuffer;
+    int bitCount = R.bitCount;
+    int position = R.bufferPosition;
+    int blockLeft = R.blockInBuffer;
+    const BYTE* const buffer = R.buffer;
+    auto syncReader = [&] {
+        R.bitBuffer = bitBuffer;
+        R.bitCount = int16_t(bitCount);
+        R.bufferPosition = int16_t(position);
+        R.blockInBuffer = int16_t(blockLeft);
+    };
+    auto readCode = [&]() -> int {
+        while (bitCount < codeSize) {
+            int b;
+            if (blockLeft > 0) {
+                --blockLeft;
+                b = buffer[position++];
+            } else {
+                syncReader();
+                b = nextDataByteSlow();
+                position = R.bufferPosition;
+                blockLeft = R.blockInBuffer;
+                if (b < 0) return -1;
+            }
+            bitBuffer |= uint32_t(b) << bitCount;
+            bitCount += 8;
+        }
+        int code = int(bitBuffer & codeMask);
+        bitBuffer >>= codeSize;
+        bitCount -= codeSize;
+        return code;
+    };
 
     auto resetTable = [&] {
-        nextFree = int16_t(clearCode + 2);
-        sizeLimit = int16_t(2 * clearCode);
-        codeSize = int16_t(minCodeSize + 1);
-        for (int16_t c = 0; c < clearCode; ++c) {
+        nextFree = clearCode + 2;
+        sizeLimit = 2 * clearCode;
+        codeSize = minCodeSize + 1;
+        codeMask = kMask[codeSize];
+        for (int c = 0; c < clearCode; ++c) {
             suffix[c] = firstPixel[c] = BYTE(c);
             prefix[c] = kRootCode;
+            length[c] = 1;
         }
         for (int c = clearCode; c < kLzwTableSize; ++c) prefix[c] = kUnassigned;
         previous = -1;
     };
     // A full table takes no more entries; decoding goes on with the codes it holds.
-    auto addEntry = [&](int16_t x) {
-        int16_t k = nextFree;
+    auto addEntry = [&](int x) {
+        const int k = nextFree;
         if (k >= kLzwTableSize) return;
         suffix[k] = firstPixel[x];
-        prefix[k] = previous;
+        prefix[k] = int16_t(previous);
         firstPixel[k] = firstPixel[previous];
-        nextFree = int16_t(k + 1);
+        length[k] = uint16_t(length[previous] + 1);
+        nextFree = k + 1;
         if (nextFree == sizeLimit && codeSize < 12) {
             ++codeSize;
-            sizeLimit = int16_t(2 * sizeLimit);
+            codeMask = kMask[codeSize];
+            sizeLimit *= 2;
         }
     };
 
     resetTable();
     for (;;) {
-        int16_t c = ReadGifCode(codeSize);
+        const int c = readCode();
         if (c < 0) break;
         if (c == clearCode) {
             resetTable();
         } else if (c == endCode) {
+            handOver();
+            syncReader();
             SkipGifData();
-            break;
+            return;
         } else {
             if (prefix[c] == kUnassigned) {
                 // Only the next free code may be unknown, and only after a first string.
@@ -209,15 +261,20 @@ void DecodeLzw(int16_t minCodeSize, LzwOutput output) {
             } else if (previous >= 0) {
                 addEntry(c);
             }
-            int sp = kLzwTableSize;
-            int16_t code = c;
-            do {
-                stack[--sp] = suffix[code];
+            // The string, written from its last pixel back to its first.
+            const int n = length[c];
+            BYTE* out = pixels + gathered + n;
+            int code = c;
+            for (int i = n; i > 0 && code >= 0; --i) {
+                *--out = suffix[code];
                 code = prefix[code];
-            } while (code >= 0 && sp > 0);
-            output(stack + sp, kLzwTableSize - sp);
+            }
+            gathered += n;
             previous = c;
+            if (gathered >= room || gathered >= kGather) handOver();
         }
         if (QuitRequested || StopRequested) break;
     }
+    handOver();
+    syncReader();
 }

@@ -22,10 +22,10 @@ extern GifReaderRecord GifReader;
 
 // The decoder tables, from the local heap, existing only during one decode.
 struct LzwTablesRecord {
-    BYTE* firstPixel = nullptr;   // 4096: first pixel of each code's string
-    BYTE* suffix = nullptr;       // 4096: last pixel of each code's string
-    int16_t* prefix = nullptr;    // 4096: code of the string without its last pixel; -1 root, -2 unassigned
-    BYTE* outputStack = nullptr;  // 4096: a string's pixels
+    BYTE* firstPixel = nullptr;       // 4096: first pixel of each code's string
+    BYTE* suffix = nullptr;           // 4096: last pixel of each code's string
+    int16_t* prefix = nullptr;        // 4096: code of the string without its last pixel; -1 root, -2 unassigned
+    uint16_t* stringLength = nullptr;  // 4096: pixels in each code's string, so strings are written in place
 };
 extern LzwTablesRecord LzwTables;
 BOOL AllocateLzwTables();  // FALSE when one of the blocks is not to be had; nothing is left allocated then
@@ -38,8 +38,13 @@ BYTE ReadGifByte();
 int16_t ReadGifCode(int16_t bits);
 void SkipGifData();
 
-// Receives each decoded string, its pixels in order.
-using LzwOutput = void (*)(const BYTE* pixels, int32_t count);
+// Where decoded pixels go. Strings are gathered and handed over in order; `room`, when given, says how many
+// pixels may be gathered before the output must see them (the output may serve messages there, and a stop
+// or quit request it lets in must end the decoding after the code that reached it).
+struct LzwOutput {
+    void (*put)(const BYTE* pixels, int32_t count) = nullptr;
+    int32_t (*room)() = nullptr;
+};
 // Decodes the image data with minimum code size `minCodeSize` until the end code, an error in the data,
 // or a stop or quit request. Needs the tables.
-void DecodeLzw(int16_t minCodeSize, LzwOutput output);
+void DecodeLzw(int16_t minCodeSize, const LzwOutput& output);

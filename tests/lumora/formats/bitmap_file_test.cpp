@@ -153,7 +153,7 @@ TEST_F(BitmapFileTest, RefusesBrokenHeaders) {
         EXPECT_NE(std::string(ImageReadFailure()).find(c.reason), std::string::npos) << ImageReadFailure();
     }
     EXPECT_FALSE(LoadImageFile((dir_ / "missing.bmp").c_str()));
-    EXPECT_STREQ(ImageReadFailure(), "cannot open the file");
+    EXPECT_STREQ(ImageReadFailure(), "cannot open the file: no such file");
 }
 
 TEST_F(BitmapFileTest, NoMemoryForThePixelsFailsCleanly) {
@@ -504,6 +504,13 @@ TEST_F(BitmapFileTest, HugeTransfersGoInPieces) {
     EXPECT_EQ(ReadHuge(file, back.data(), DWORD(back.size())), 0u) << "one byte short";
     EXPECT_EQ(WriteHuge(file, data.data(), 10), 0u) << "the file is open for reading only";
     _lclose(file);
+
+    // Nothing to write leaves the file as it is, even in the middle.
+    file = OpenFile(path.c_str(), &of, OF_READWRITE);
+    _llseek(file, 500, 0);
+    EXPECT_EQ(WriteHuge(file, data.data(), 0), 0u);
+    _lclose(file);
+    EXPECT_EQ(testsupport::ReadFileBytes(path).size(), data.size());
 }
 
 TEST_F(BitmapFileTest, MakeDibHeader) {
@@ -532,7 +539,8 @@ TEST_F(BitmapFileTest, MakeDibHeader) {
         EXPECT_EQ(l.header.biSizeImage, 0u);
         EXPECT_EQ(l.header.biClrUsed, c.count);
         EXPECT_EQ(l.header.biClrImportant, c.count);
-        EXPECT_EQ(std::memcmp(l.table.data(), table, 4 * c.count), 0);
+        const auto* wanted = reinterpret_cast<const BYTE*>(table);
+        EXPECT_EQ(l.table, std::vector<BYTE>(wanted, wanted + 4 * c.count));
         GlobalFree(block);
     }
     EXPECT_FALSE(MakeDibHeader(4, 4, table, 257));

@@ -17,11 +17,7 @@ using giftest::SubBlocks;
 using giftest::WithWidths;
 
 std::vector<uint8_t> emitted;
-int strings = 0;
-void collect(const BYTE* p, int32_t n) {
-    emitted.insert(emitted.end(), p, p + n);
-    ++strings;
-}
+void collect(const BYTE* p, int32_t n) { emitted.insert(emitted.end(), p, p + n); }
 
 struct LzwRun {
     std::vector<uint8_t> pixels;
@@ -45,12 +41,13 @@ LzwRun RunLzw(int m, const std::vector<uint8_t>& data, int padding = 0) {
     _llseek(f, padding, 0);
     EXPECT_TRUE(AllocateLzwTables());
     emitted.clear();
-    strings = 0;
     StopRequested = 5;
     QuitRequested = 0;
     ResetGifReader(f);
     EXPECT_EQ(StopRequested, 0) << "the reset clears a stop request";
-    DecodeLzw(ReadGifByte(), collect);
+    LzwOutput output;
+    output.put = collect;
+    DecodeLzw(ReadGifByte(), output);
     FreeLzwTables();
     LzwRun run;
     run.pixels = emitted;
@@ -201,26 +198,72 @@ TEST(LzwDecoder, CodesOutsideTheTableStopWithoutWritingElsewhere) {
     }
 }
 
+TEST(LzwDecoder, ReadGifCodeFollowsTheSubBlocks) {
+    // Codes of every width from 2 to 12, in sub-blocks of 1 and of 255 bytes, then a block terminator.
+    std::vector<Code> codes;
+    for (int i = 0; i < 600; ++i) {
+        const int width = 2 + i % 11;
+        codes.push_back({int((uint32_t(i) * 2654435761u >> 7) & ((1u << width) - 1)), width});
+    }
+    const auto packed = PackCodes(codes);
+    for (int blockSize : {1, 255}) {
+        testsupport::TempDir dir;
+        auto file = SubBlocks(packed, blockSize);
+        file.insert(file.begin(), uint8_t(7));
+        testsupport::WriteFileBytes(dir / "codes.bin", file);
+        OFSTRUCT of;
+        HFILE f = OpenFile((dir / "codes.bin").c_str(), &of, OF_READ);
+        ResetGifReader(f);
+        EXPECT_EQ(ReadGifByte(), 7);
+        for (const Code& c : codes) ASSERT_EQ(ReadGifCode(int16_t(c.width)), c.value) << "blocks of " << blockSize;
+        EXPECT_EQ(StopRequested, 0);
+        // What is left of the last byte holds no full 12-bit code: the terminator stops the reading.
+        EXPECT_EQ(ReadGifCode(12), -1);
+        EXPECT_EQ(StopRequested, 1);
+        _lclose(f);
+    }
+}
+
+// The output may serve messages once it has taken `serveAt` pixels; a quit let in there ends the decoding
+// after the code whose string reached that pixel, however the strings were gathered.
 TEST(LzwDecoder, StopsAfterTheCodeDuringWhichAQuitCame) {
-    // A quit that arrives while a string is emitted ends the decoding after that code.
-    auto data = SubBlocks(PackCodes(WithWidths(2, {4, 0, 1, 2, 3, 5})), 255);
+    // Strings: [0] [1] [2] [3] [0 1] [1 2] [2 3] ...
+    auto data = SubBlocks(PackCodes(WithWidths(2, {4, 0, 1, 2, 3, 6, 7, 8, 9, 5})), 255);
     testsupport::TempDir dir;
     std::vector<uint8_t> file = data;
     file.insert(file.begin(), uint8_t(2));
     testsupport::WriteFileBytes(dir / "q.bin", file);
-    OFSTRUCT of;
-    HFILE f = OpenFile((dir / "q.bin").c_str(), &of, OF_READ);
-    ASSERT_TRUE(AllocateLzwTables());
-    emitted.clear();
-    QuitRequested = 0;
-    ResetGifReader(f);
-    DecodeLzw(ReadGifByte(), [](const BYTE* p, int32_t n) {
+    static size_t serveAt;
+    LzwOutput output;
+    output.put = [](const BYTE* p, int32_t n) {
         collect(p, n);
-        if (emitted.size() == 2) QuitRequested = 1;
-    });
-    FreeLzwTables();
-    _lclose(f);
-    EXPECT_EQ(emitted, Bytes({0, 1}));
+        if (emitted.size() >= serveAt) QuitRequested = 1;
+    };
+    output.room = []() -> int32_t { return emitted.size() < serveAt ? int32_t(serveAt - emitted.size()) : 1 << 20; };
+    struct Case {
+        size_t serveAt;
+        bool quitBefore;
+        std::vector<uint8_t> pixels;
+    };
+    const Case cases[] = {
+        {5, false, Bytes({0, 1, 2, 3, 0, 1})},
+        {1, false, Bytes({0})},
+        {4, false, Bytes({0, 1, 2, 3})},
+        {1000, true, {}},  // a quit already there ends the decoding after the clear code
+    };
+    for (const Case& c : cases) {
+        OFSTRUCT of;
+        HFILE f = OpenFile((dir / "q.bin").c_str(), &of, OF_READ);
+        ASSERT_TRUE(AllocateLzwTables());
+        emitted.clear();
+        serveAt = c.serveAt;
+        QuitRequested = c.quitBefore;
+        ResetGifReader(f);
+        DecodeLzw(ReadGifByte(), output);
+        FreeLzwTables();
+        _lclose(f);
+        EXPECT_EQ(emitted, c.pixels) << "serve at " << c.serveAt;
+    }
     QuitRequested = 0;
 }
 
