@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../dib_testing.h"
+#include "dialogs/settings.h"
+#include "formats/bitmap_file.h"
 #include "formats/pcx_writer.h"
 #include "formats/pixel_source.h"
 #include "test_support.h"
@@ -70,6 +73,35 @@ TEST_F(PcxWriter, ExternalDecodersSeeTheColoursWritten) {
         ExpectSameColors(reader, Decode("pcxtoppm '" + path + "' | ppmtoppm"), "pcxtoppm");
         // ImageMagick reads 1-bit PCX inverted; it is an oracle for the 8-bit files only.
         if (c.bits != 1) ExpectSameColors(reader, Decode("/usr/bin/convert '" + path + "' ppm:-"), "convert");
+        GlobalFree(dib);
+    }
+}
+
+TEST_F(PcxWriter, OurReaderReadsEveryHeightBack) {
+    // Padding lines included: our reader takes the palette from the end of the file.
+    struct Case {
+        int bits;
+        int colors;
+        int width;
+        int height;
+    } cases[] = {{1, 2, 21, 10}, {4, 16, 13, 9}, {4, 5, 30, 1}, {8, 256, 131, 37}, {8, 40, 200, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        HGLOBAL dib = MakeDib(c.width, c.height, c.bits, dibtest::DistinctColors(c.colors),
+                              [&](int x, int y) { return uint32_t((x / 5 + y * 7) % c.colors); });
+        std::string path = (dir / "back.pcx").string();
+        ASSERT_EQ(WritePcxFile(path.c_str(), dib), 1);
+        HGLOBAL back = LoadImageFile(path.c_str());
+        ASSERT_TRUE(back);
+        DibReader written(dib), read(back);
+        ASSERT_EQ(read.width(), c.width);
+        ASSERT_EQ(read.height(), c.height);
+        EXPECT_EQ(read.bits(), c.bits == 1 ? 1 : 8);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(std::memcmp(&read.colors()[read.pixel(x, y)], &written.colors()[written.pixel(x, y)], 3), 0)
+                    << x << "," << y;
+        GlobalFree(back);
         GlobalFree(dib);
     }
 }

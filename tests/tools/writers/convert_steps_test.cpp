@@ -92,7 +92,7 @@ TEST_F(ConvertSteps, GifAndPcxOutputDecodeToTheSamePicture) {
         std::string out = a.substr(a.rfind(' ') + 1);
         bool pcx = out.ends_with(".pcx");
         ExpectSame(Decode((pcx ? "pcxtoppm '" : "giftopnm '") + out + "' | ppmtoppm"), source);
-        if (!pcx) ExpectSame(Ours(out), source);
+        ExpectSame(Ours(out), source);
     }
 }
 
