@@ -65,7 +65,11 @@ bool blockHoldsImage(HGLOBAL dib, const BITMAPINFOHEADER& h) {
 namespace {
 
 inline int findSlot(const uint32_t* table, int prefix, int suffix) {
-    int i = ((suffix << 5) ^ prefix) % kLzwHashSize;
+    prefix &= kLzwMaxCode;
+    suffix &= 0xFF;
+    // suffix < 256 and prefix < 4096 keep the key below twice the table size: one subtraction is the modulo.
+    int i = (suffix << 5) ^ prefix;
+    if (i >= kLzwHashSize) i -= kLzwHashSize;
     uint32_t key = uint32_t(prefix) | (uint32_t(suffix) << 12);
     int d = 1;
     for (int probe = 0; probe < kMaxProbes; ++probe) {
