@@ -39,7 +39,8 @@ std::string TempFile(const char* name) {
 BYTE Wave(int x, int y, int channel) {
     uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y + channel * 977) * 40503u;
     h ^= h >> 15;
-    double v = 128 + 70 * std::sin(x / (40.0 + channel * 7)) * std::cos(y / (33.0 + channel * 5)) + 40 * std::sin((x + y) / 90.0);
+    double v = 128 + 70 * std::sin(x / (40.0 + channel * 7)) * std::cos(y / (33.0 + channel * 5)) +
+               40 * std::sin((x + y) / 90.0);
     return BYTE(std::lround(v) + int(h & 7) - 4);
 }
 
@@ -86,7 +87,8 @@ HGLOBAL Picture(int bits) {
 
 void Finish(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPixels);
-    state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations() * kPixels) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(state.iterations() * kPixels) / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_GifWrite8(benchmark::State& state) {

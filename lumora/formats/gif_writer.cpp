@@ -56,13 +56,9 @@ inline void putCode(LzwEncoderState& e, int code) {
 }
 
 bool blockHoldsImage(HGLOBAL dib, const BITMAPINFOHEADER& h) {
-    uint64_t need = uint64_t(h.biSize) + ColorTableBytes(&h) + uint64_t(RowStride(DWORD(h.biWidth), h.biBitCount)) * DWORD(h.biHeight);
-    return need <= GlobalSize(dib);
+    uint64_t rows = uint64_t(RowStride(DWORD(h.biWidth), h.biBitCount)) * DWORD(h.biHeight);
+    return uint64_t(h.biSize) + ColorTableBytes(&h) + rows <= GlobalSize(dib);
 }
-
-}  // namespace
-
-namespace {
 
 inline int findSlot(const uint32_t* table, int prefix, int suffix) {
     prefix &= kLzwMaxCode;
@@ -214,8 +210,8 @@ int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
     uint16_t width = uint16_t(h.biWidth);
     uint16_t height = uint16_t(h.biHeight);
     const auto* colors = reinterpret_cast<const RGBQUAD*>(block + h.biSize);
-    SetupPixelSource(block + h.biSize + ColorTableBytes(block), RowStride(DWORD(h.biWidth), DWORD(bits)), bits,
-                     width, height, TRUE);
+    SetupPixelSource(block + h.biSize + ColorTableBytes(block), RowStride(DWORD(h.biWidth), DWORD(bits)), bits, width,
+                     height, TRUE);
     StartOutput(file);
 
     // An 8-bit pixel cannot name more than 256 colours, whatever biClrUsed claims.
@@ -225,8 +221,19 @@ int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
     for (int v = n - 1; v > 0; v >>= 1) ++b;
     int filler = 3 * (1 << b) - 3 * n;
 
-    BYTE header[13] = {'G', 'I', 'F', '8', '7', 'a', LOBYTE(width), HIBYTE(width), LOBYTE(height),
-                       HIBYTE(height), BYTE(0x80 | (b - 1)), 0, 0};
+    BYTE header[13] = {'G',
+                       'I',
+                       'F',
+                       '8',
+                       '7',
+                       'a',
+                       LOBYTE(width),
+                       HIBYTE(width),
+                       LOBYTE(height),
+                       HIBYTE(height),
+                       BYTE(0x80 | (b - 1)),
+                       0,
+                       0};
     WriteOutputDirect(header, sizeof header);
     for (int i = 0; i < n; ++i) {
         PutByte(colors[i].rgbRed);
@@ -236,8 +243,8 @@ int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
     for (int i = 0; i < filler; ++i) PutByte(0);
     FlushOutput();
 
-    BYTE descriptor[10] = {0x2C, 0, 0, 0, 0, LOBYTE(width), HIBYTE(width), LOBYTE(height), HIBYTE(height),
-                           BYTE(InterlaceGif ? 0x40 : 0)};
+    BYTE descriptor[10] = {
+        0x2C, 0, 0, 0, 0, LOBYTE(width), HIBYTE(width), LOBYTE(height), HIBYTE(height), BYTE(InterlaceGif ? 0x40 : 0)};
     if (WriteHuge(file, descriptor, sizeof descriptor) != sizeof descriptor) OutputBuffer.failed = TRUE;
 
     if (EncodeLzw(b) < 0) {

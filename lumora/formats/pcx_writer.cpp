@@ -63,8 +63,7 @@ int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
     // A 1-bit image goes out as its row bytes, so the source hands out whole bytes.
     uint16_t lineBytes = bits == 1 ? uint16_t((width + 7) / 8) : width;
     InterlaceGif = 0;
-    SetupPixelSource(block + h.biSize + ColorTableBytes(block), stride, bits == 1 ? 8 : bits, lineBytes, height,
-                     TRUE);
+    SetupPixelSource(block + h.biSize + ColorTableBytes(block), stride, bits == 1 ? 8 : bits, lineBytes, height, TRUE);
     StartOutput(file);
 
     BYTE header[kPcxHeaderSize] = {};

@@ -10,24 +10,24 @@ extern int16_t InterlaceGif;
 struct PixelSourceState {
     const BYTE* area = nullptr;  // first stored pixel row
     DWORD stride = 0;
-    int16_t bitsPerPixel = 8;    // 8, 4, anything else reads as 1
+    int16_t bitsPerPixel = 8;  // 8, 4, anything else reads as 1
     uint16_t width = 0;
     uint16_t height = 0;
     int32_t rowsLeft = 0;
-    int32_t y = 0;               // next row to start, counted from the top
+    int32_t y = 0;  // next row to start, counted from the top
     int32_t pixelsLeft = 0;
-    BOOL bottomUp = TRUE;        // row y lies at memory row height - 1 - y
+    BOOL bottomUp = TRUE;  // row y lies at memory row height - 1 - y
     int16_t pass = 0;
     const BYTE* bytePtr = nullptr;
     BYTE currentByte = 0;
-    int16_t position = 0;        // pixel position within the current byte
+    int16_t position = 0;  // pixel position within the current byte
 };
 extern PixelSourceState PixelSource;
 
 // Points the source at `rows` (stride bytes each) and rewinds it; the interlace pass starts at 0.
-void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t width, uint16_t height,
-                      BOOL bottomUp);
+void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t width, uint16_t height, BOOL bottomUp);
 
+// Starts the next row (in interlace order when `InterlaceGif` is set); -1 when none is left.
 int NextPixelNewRow();
 
 // The next pixel value (0-255), or -1 once every row has been handed out.

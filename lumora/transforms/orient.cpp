@@ -23,9 +23,7 @@ void MirrorDib(HGLOBAL dib) {
         // Every byte behind the last pixel lies in the row's last 4 bytes.
         std::memset(buffer + v.rowLength - 4, 0, 4);
         switch (v.bits) {
-            case 8:
-                std::reverse_copy(row, row + w, buffer);
-                break;
+            case 8: std::reverse_copy(row, row + w, buffer); break;
             case 24:
                 for (int32_t x = 0; x < w; ++x) std::memcpy(buffer + 3 * x, row + 3 * (w - 1 - x), 3);
                 break;

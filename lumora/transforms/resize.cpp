@@ -222,8 +222,8 @@ struct Buffer {
 
 }  // namespace
 
-void DitherRow(const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceColors, const RGBQUAD* table,
-               int count, int16_t* errors) {
+void DitherRow(const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceColors, const RGBQUAD* table, int count,
+               int16_t* errors) {
     RowSink.rowPointer = outRow;
     RowSink.pixelIndex = 0;
     RowSink.byteIndex = 0;

@@ -13,5 +13,5 @@ HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* tab
 // Dithers one scaled row into `outRow` through the row sink. `row` holds one palette index per pixel, or
 // blue, green, red per pixel when `sourceColors` is null (a 24-bit source). `errors` holds 3 words per pixel
 // (1 in black-and-white mode, count <= 2) carried from row to row.
-void DitherRow(const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceColors, const RGBQUAD* table,
-               int count, int16_t* errors);
+void DitherRow(const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceColors, const RGBQUAD* table, int count,
+               int16_t* errors);

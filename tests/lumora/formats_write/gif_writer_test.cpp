@@ -1,3 +1,5 @@
+#include "formats/gif_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "../dib_testing.h"
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
-#include "formats/gif_writer.h"
 #include "formats/pixel_source.h"
 #include "test_support.h"
 #include "windows.h"
@@ -25,7 +26,7 @@ struct GifStream {
     std::vector<uint8_t> colorTable;
     std::vector<uint8_t> descriptor;  // 10 bytes
     int minCodeSize = 0;
-    std::vector<int> subBlocks;  // sizes of the data sub-blocks, terminator excluded
+    std::vector<int> subBlocks;    // sizes of the data sub-blocks, terminator excluded
     std::vector<int> clearWidths;  // code width at which each clear code after the first was read
     int widthAfterClear = 0;       // code width of the code that follows a later clear
     bool sawEnd = false;
@@ -130,7 +131,7 @@ struct OracleCase {
     int width;
     int height;
     bool interlace;
-    bool noise;   // pseudo-random pixels: thousands of codes, many clears
+    bool noise;  // pseudo-random pixels: thousands of codes, many clears
     bool gray;
 };
 
@@ -210,12 +211,9 @@ TEST_F(GifWriter, HeaderBytesFollowTheColourCount) {
         int tableEntries;
         int codeSize;
     } cases[] = {
-        {1, 2, 0x80, 2, 2},    // 2 colours: b = 1, but the code size is at least 2
-        {4, 3, 0x81, 4, 2},
-        {4, 5, 0x82, 8, 3},    // 5 colours: an 8-entry table whose last 3 entries are black
-        {4, 16, 0x83, 16, 4},
-        {8, 17, 0x84, 32, 5},
-        {8, 256, 0x87, 256, 8},
+        {1, 2, 0x80, 2, 2},                        // 2 colours: b = 1, but the code size is at least 2
+        {4, 3, 0x81, 4, 2},   {4, 5, 0x82, 8, 3},  // 5 colours: an 8-entry table whose last 3 entries are black
+        {4, 16, 0x83, 16, 4}, {8, 17, 0x84, 32, 5}, {8, 256, 0x87, 256, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.colors);
@@ -226,7 +224,8 @@ TEST_F(GifWriter, HeaderBytesFollowTheColourCount) {
         auto f = testsupport::ReadFileBytes(path);
         const uint8_t expectHeader[13] = {'G', 'I', 'F', '8', '7', 'a', 7, 0, 5, 0, c.flags, 0, 0};
         ASSERT_GT(f.size(), 13u);
-        EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.begin() + 13), std::vector<uint8_t>(expectHeader, expectHeader + 13));
+        EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.begin() + 13),
+                  std::vector<uint8_t>(expectHeader, expectHeader + 13));
         for (int i = 0; i < c.tableEntries; ++i) {
             const uint8_t* e = &f[13 + size_t(i) * 3];
             if (i < c.colors) {

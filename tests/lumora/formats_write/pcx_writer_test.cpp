@@ -1,3 +1,5 @@
+#include "formats/pcx_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "../dib_testing.h"
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
-#include "formats/pcx_writer.h"
 #include "formats/pixel_source.h"
 #include "test_support.h"
 #include "windows.h"
@@ -60,7 +61,8 @@ TEST_F(PcxWriter, ExternalDecodersSeeTheColoursWritten) {
     // Both decoders look for the palette right behind the last row, not in the last 769 bytes, so they
     // misread 8-bit files that carry padding lines: those pictures are 8, 16, ... rows high here, and the
     // padding lines are checked byte by byte below.
-    const Case cases[] = {{1, 2, 21, 10}, {1, 2, 64, 13}, {4, 16, 13, 16}, {4, 5, 30, 8}, {8, 256, 131, 40}, {8, 40, 200, 8}};
+    const Case cases[] = {{1, 2, 21, 10}, {1, 2, 64, 13},    {4, 16, 13, 16},
+                          {4, 5, 30, 8},  {8, 256, 131, 40}, {8, 40, 200, 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " wide");
         HGLOBAL dib = MakeDib(c.width, c.height, c.bits, dibtest::DistinctColors(c.colors), [&](int x, int y) {
@@ -161,8 +163,10 @@ TEST_F(PcxWriter, OneBitImagesKeepTheirRowBytes) {
     };
     for (int y = 0; y < 16; ++y) {
         int x = y % 10;
-        if (x < 8) value(0x80 >> x), value(0);
-        else value(0), value(0x80 >> (x - 8));
+        if (x < 8)
+            value(0x80 >> x), value(0);
+        else
+            value(0), value(0x80 >> (x - 8));
     }
     EXPECT_EQ(std::vector<uint8_t>(f.begin() + 128, f.end()), expect);
     GlobalFree(dib);

@@ -1,10 +1,11 @@
+#include "transforms/clip.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "../dib_testing.h"
 #include "platform_control.h"
-#include "transforms/clip.h"
 #include "windows.h"
 
 namespace {
@@ -19,7 +20,8 @@ uint32_t Value(int bits, int x, int y) {
 
 HGLOBAL Make(int bits, int w, int h) {
     std::vector<RGBQUAD> colors = bits == 24 ? std::vector<RGBQUAD>{} : dibtest::DistinctColors(1 << bits);
-    return MakeDib(w, h, bits, colors, [&](int x, int y) { return Value(bits, x, y); }, 0xFF);
+    return MakeDib(
+        w, h, bits, colors, [&](int x, int y) { return Value(bits, x, y); }, 0xFF);
 }
 
 RECT Rect(int l, int t, int r, int b) { return RECT{int16_t(l), int16_t(t), int16_t(r), int16_t(b)}; }
@@ -35,9 +37,9 @@ TEST_F(Clip, CutsTheRectangleAtEveryDepth) {
         RECT rect;
         RECT clamped;
     } cases[] = {
-        {1, Rect(3, 1, 14, 6), Rect(3, 1, 14, 6)},   // starts at bit 4 of byte 0
-        {1, Rect(8, 0, 9, 7), Rect(8, 0, 9, 7)},     // one pixel wide
-        {4, Rect(3, 2, 10, 5), Rect(3, 2, 10, 5)},   // starts with the low nibble of byte 1
+        {1, Rect(3, 1, 14, 6), Rect(3, 1, 14, 6)},  // starts at bit 4 of byte 0
+        {1, Rect(8, 0, 9, 7), Rect(8, 0, 9, 7)},    // one pixel wide
+        {4, Rect(3, 2, 10, 5), Rect(3, 2, 10, 5)},  // starts with the low nibble of byte 1
         {4, Rect(4, 0, 7, 3), Rect(4, 0, 7, 3)},
         {8, Rect(2, 3, 17, 7), Rect(2, 3, 17, 7)},
         {24, Rect(5, 1, 8, 2), Rect(5, 1, 8, 2)},
@@ -62,7 +64,8 @@ TEST_F(Clip, CutsTheRectangleAtEveryDepth) {
         EXPECT_EQ(GlobalSize(cut), 40 + DWORD(out.colorCount()) * 4 + out.hdr.biSizeImage);
         EXPECT_TRUE(out.paddingIsZero());
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) ASSERT_EQ(out.pixel(x, y), Value(c.bits, r.left + x, r.top + y)) << x << "," << y;
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(out.pixel(x, y), Value(c.bits, r.left + x, r.top + y)) << x << "," << y;
         GlobalFree(cut);
         GlobalFree(dib);
     }
@@ -70,7 +73,8 @@ TEST_F(Clip, CutsTheRectangleAtEveryDepth) {
 }
 
 TEST_F(Clip, OneBitColumnGivesFourByteRows) {
-    HGLOBAL dib = MakeDib(12, 2, 1, dibtest::DistinctColors(2), [](int x, int y) { return uint32_t(x == 5 && y == 0); });
+    HGLOBAL dib =
+        MakeDib(12, 2, 1, dibtest::DistinctColors(2), [](int x, int y) { return uint32_t(x == 5 && y == 0); });
     RECT r = Rect(5, 0, 6, 2);
     HGLOBAL cut = ClipDib(dib, &r);
     DibReader out(cut);

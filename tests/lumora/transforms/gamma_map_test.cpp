@@ -1,8 +1,9 @@
+#include "image/gamma_map.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "image/gamma_map.h"
 #include "windows.h"
 
 namespace {
@@ -19,9 +20,9 @@ TEST(GammaMapColors, FollowsThePowerCurve) {
         float gamma;
         std::vector<int> out;
     } cases[] = {
-        {2.2f, {0, 21, 72, 136, 186, 228, 255}},      // lightens
-        {1 / 2.2f, {0, 0, 1, 12, 56, 149, 255}},      // darkens
-        {-2.2f, {0, 0, 1, 12, 56, 149, 255}},         // a negative gamma is the inverse curve
+        {2.2f, {0, 21, 72, 136, 186, 228, 255}},  // lightens
+        {1 / 2.2f, {0, 0, 1, 12, 56, 149, 255}},  // darkens
+        {-2.2f, {0, 0, 1, 12, 56, 149, 255}},     // a negative gamma is the inverse curve
         {1.0f, {0, 1, 16, 64, 128, 200, 255}},
     };
     for (const auto& c : cases) {

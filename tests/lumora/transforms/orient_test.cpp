@@ -1,3 +1,5 @@
+#include "transforms/orient.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 
 #include "../dib_testing.h"
 #include "platform_control.h"
-#include "transforms/orient.h"
 #include "windows.h"
 
 namespace {
@@ -19,8 +20,8 @@ struct Shape {
     int height;
 };
 // Odd widths put the last pixel inside a byte (1 and 4 bits) and leave padding in every row.
-const Shape kShapes[] = {{1, 1, 1}, {1, 10, 3}, {1, 13, 7}, {1, 33, 2}, {4, 1, 2}, {4, 3, 5}, {4, 6, 4},
-                         {4, 9, 3}, {8, 1, 1}, {8, 5, 4}, {8, 7, 9}, {24, 1, 3}, {24, 3, 2}, {24, 5, 5}};
+const Shape kShapes[] = {{1, 1, 1}, {1, 10, 3}, {1, 13, 7}, {1, 33, 2}, {4, 1, 2},  {4, 3, 5},  {4, 6, 4},
+                         {4, 9, 3}, {8, 1, 1},  {8, 5, 4},  {8, 7, 9},  {24, 1, 3}, {24, 3, 2}, {24, 5, 5}};
 
 uint32_t Value(int bits, int x, int y) {
     uint32_t v = uint32_t(x * 7 + y * 13 + x * y);
@@ -30,7 +31,8 @@ uint32_t Value(int bits, int x, int y) {
 
 HGLOBAL MakeShape(const Shape& s, BYTE padding) {
     std::vector<RGBQUAD> colors = s.bits == 24 ? std::vector<RGBQUAD>{} : dibtest::DistinctColors(1 << s.bits);
-    return MakeDib(s.width, s.height, s.bits, colors, [&](int x, int y) { return Value(s.bits, x, y); }, padding);
+    return MakeDib(
+        s.width, s.height, s.bits, colors, [&](int x, int y) { return Value(s.bits, x, y); }, padding);
 }
 
 std::string Name(const Shape& s) {
@@ -45,7 +47,8 @@ TEST(Mirror, ReversesEveryRowAndZeroesThePadding) {
         DibReader once(dib);
         EXPECT_TRUE(once.paddingIsZero());
         for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x) ASSERT_EQ(once.pixel(x, y), Value(s.bits, s.width - 1 - x, y)) << x << "," << y;
+            for (int x = 0; x < s.width; ++x)
+                ASSERT_EQ(once.pixel(x, y), Value(s.bits, s.width - 1 - x, y)) << x << "," << y;
         MirrorDib(dib);
         HGLOBAL clean = MakeShape(s, 0);
         EXPECT_EQ(DibReader(dib).bytes, DibReader(clean).bytes) << "mirroring twice is the identity, with zero padding";
@@ -148,7 +151,8 @@ TEST(Rotate, ShortOfMemoryLeavesTheImage) {
     PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 10);
     MirrorDib(dib);  // no room for the row buffer: nothing happens
     PlatformSetMemoryBudget(0);
-    HGLOBAL mirrored = MakeDib(50, 40, 8, dibtest::DistinctColors(256), [](int x, int y) { return Value(8, 49 - x, y); });
+    HGLOBAL mirrored =
+        MakeDib(50, 40, 8, dibtest::DistinctColors(256), [](int x, int y) { return Value(8, 49 - x, y); });
     EXPECT_EQ(DibReader(dib).bytes, DibReader(mirrored).bytes);
     GlobalFree(mirrored);
     GlobalFree(dib);

@@ -1,3 +1,5 @@
+#include "transforms/resize.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "platform_control.h"
 #include "shell/document.h"
 #include "transforms/dither_colors.h"
-#include "transforms/resize.h"
 #include "windows.h"
 
 namespace {
@@ -51,15 +52,16 @@ TEST_F(Resize, ReplicatesAndDropsByTheScalingRule) {
         int w, h;
     };
     const std::pair<Size, Size> cases[] = {
-        {{4, 4}, {2, 2}}, {{2, 2}, {4, 4}}, {{2, 3}, {3, 2}}, {{5, 7}, {3, 11}},
+        {{4, 4}, {2, 2}}, {{2, 2}, {4, 4}},  {{2, 3}, {3, 2}}, {{5, 7}, {3, 11}},
         {{3, 1}, {7, 5}}, {{10, 9}, {1, 1}}, {{1, 1}, {5, 3}}, {{13, 6}, {9, 13}},
     };
     for (int bits : {1, 4, 8, 24}) {
         for (const auto& [src, dst] : cases) {
-            SCOPED_TRACE(std::to_string(bits) + " bits " + std::to_string(src.w) + "x" + std::to_string(src.h) + " to " +
-                         std::to_string(dst.w) + "x" + std::to_string(dst.h));
+            SCOPED_TRACE(std::to_string(bits) + " bits " + std::to_string(src.w) + "x" + std::to_string(src.h) +
+                         " to " + std::to_string(dst.w) + "x" + std::to_string(dst.h));
             auto colors = bits == 24 ? std::vector<RGBQUAD>{} : dibtest::DistinctColors(1 << bits);
-            HGLOBAL dib = MakeDib(src.w, src.h, bits, colors, [&](int x, int y) { return Value(bits, x, y); }, 0xEE);
+            HGLOBAL dib = MakeDib(
+                src.w, src.h, bits, colors, [&](int x, int y) { return Value(bits, x, y); }, 0xEE);
             HGLOBAL out = ResizeDib(dib, int16_t(dst.w), int16_t(dst.h), nullptr, 0, HDC(), nullptr);
             ASSERT_TRUE(out);
             DibReader r(out);
@@ -273,7 +275,8 @@ TEST_F(Resize, CompensationDarkensPaletteColoursOnly) {
 TEST_F(Resize, PaddingIsZeroForEveryWidth) {
     for (int bits : {1, 4, 8, 24}) {
         auto colors = bits == 24 ? std::vector<RGBQUAD>{} : dibtest::DistinctColors(1 << bits);
-        HGLOBAL dib = MakeDib(5, 3, bits, colors, [&](int x, int y) { return Value(bits, x, y); }, 0xFF);
+        HGLOBAL dib = MakeDib(
+            5, 3, bits, colors, [&](int x, int y) { return Value(bits, x, y); }, 0xFF);
         for (int width = 1; width <= 9; ++width) {
             for (int count : {0, 2, 16}) {
                 const RGBQUAD* table = count == 2 ? BlackWhiteColors : count == 16 ? VgaDitherColors : nullptr;

@@ -18,9 +18,10 @@ protected:
         tool_ = fs::read_symlink("/proc/self/exe").parent_path() / "lumora-convert";
         if (!fs::exists(tool_)) GTEST_SKIP() << tool_ << " is not built";
         // An 8-bit picture of odd size with many colours, and a 24-bit one.
-        ASSERT_EQ(Run("/usr/bin/convert -size 37x23 plasma:fractal -seed 7 -colors 200 -type Palette -compress none BMP3:" +
-                      Path("pal.bmp")),
-                  0);
+        ASSERT_EQ(
+            Run("/usr/bin/convert -size 37x23 plasma:fractal -seed 7 -colors 200 -type Palette -compress none BMP3:" +
+                Path("pal.bmp")),
+            0);
         ASSERT_EQ(Run("/usr/bin/convert -size 29x17 gradient:red-blue -type TrueColor BMP3:" + Path("rgb.bmp")), 0);
     }
 
@@ -43,9 +44,7 @@ protected:
     testsupport::RgbImage Magick(const std::string& in, const std::string& ops) {
         return Decode("/usr/bin/convert '" + in + "' " + ops + " -set colorspace sRGB ppm:-");
     }
-    testsupport::RgbImage Ours(const std::string& args) {
-        return Decode("'" + tool_.string() + "' " + args + " -");
-    }
+    testsupport::RgbImage Ours(const std::string& args) { return Decode("'" + tool_.string() + "' " + args + " -"); }
 
     fs::path tool_;
     testsupport::TempDir dir_;
