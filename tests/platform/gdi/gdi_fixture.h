@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../../../platform/gdi/gdi_internal.h"
 #include "gdi_control.h"
 #include "platform_control.h"
 #include "windows.h"
@@ -75,11 +76,10 @@ inline HPALETTE MakePalette(const std::vector<COLORREF>& colors) {
 
 // Screen colours as COLORREF, through the system palette.
 inline COLORREF ScreenColor(int x, int y) {
-    std::vector<uint8_t> rgb;
-    int w, h;
-    GdiScreenRgb(rgb, w, h);
-    const uint8_t* p = rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3;
-    return RGB(p[0], p[1], p[2]);
+    GdiScreenInfo s = GdiScreen();
+    std::vector<RGBQUAD> colors = GdiSystemColors();
+    const RGBQUAD& q = colors[s.pixels[size_t(y) * size_t(s.stride) + size_t(x)] % colors.size()];
+    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
 // Reads a device bitmap back as 24-bit RGB rows, top-down.
