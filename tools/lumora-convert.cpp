@@ -15,6 +15,7 @@
 #include "formats/bitmap_file.h"
 #include "image/dib_to_rgb.h"
 #include "image/packed_dib.h"
+#include "image/palettes.h"
 #include "platform_control.h"
 #include "shell/document.h"
 
@@ -38,8 +39,144 @@ struct StepOption {
     std::function<bool(const std::vector<std::string>& arguments, Step& step, std::string& why)> make;
 };
 
+// ---- Through the display driver ---------------------------------------------------------------------------
+// The form a saved bitmap takes, chosen with --format and --bpp: re-captured from a display bitmap, as the
+// Save command does when the chosen depth or compression differs from the picture's own.
+struct SaveForm {
+    bool chosen = false;
+    bool formatGiven = false;
+    DWORD compression = BI_RGB;
+    int bits = 0;  // 0: the picture's own
+};
+SaveForm Form;
+
+bool makeSaveFormat(const std::vector<std::string>& a, Step&, std::string& why) {
+    if (a[0] == "bmp") Form.compression = BI_RGB;
+    else if (a[0] == "rle8") Form.compression = BI_RLE8;
+    else if (a[0] == "rle4") Form.compression = BI_RLE4;
+    else {
+        why = "expected bmp, rle4 or rle8";
+        return false;
+    }
+    Form.chosen = Form.formatGiven = true;
+    return true;
+}
+
+bool makeSaveBits(const std::vector<std::string>& a, Step&, std::string& why) {
+    if (a[0] != "1" && a[0] != "4" && a[0] != "8" && a[0] != "24") {
+        why = "expected 1, 4, 8 or 24";
+        return false;
+    }
+    Form.bits = std::stoi(a[0]);
+    Form.chosen = true;
+    return true;
+}
+
+// The compression and depth to save with, or false when they do not go together.
+bool resolveForm(const BITMAPINFOHEADER& h, DWORD& compression, int& bits, std::string& why) {
+    compression = Form.formatGiven ? Form.compression : BI_RGB;
+    bits = Form.bits;
+    if (!Form.formatGiven && (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)) {
+        // Without --format an RLE picture stays RLE when the depth allows it.
+        int rleBits = h.biCompression == BI_RLE8 ? 8 : 4;
+        if (bits == 0 || bits == rleBits) compression = h.biCompression;
+    }
+    if (bits == 0) bits = compression == BI_RLE8 ? 8 : compression == BI_RLE4 ? 4 : h.biBitCount;
+    if ((compression == BI_RLE8 && bits != 8) || (compression == BI_RLE4 && bits != 4)) {
+        why = std::string(compression == BI_RLE8 ? "rle8" : "rle4") + " needs --bpp " +
+              (compression == BI_RLE8 ? "8" : "4");
+        return false;
+    }
+    return true;
+}
+
+// Reads a device bitmap back as a new packed DIB through GetDIBits, with the palette realized on the screen.
+HGLOBAL captureBitmap(HBITMAP bitmap, DWORD compression, int bits, HPALETTE palette) {
+    BITMAP bm;
+    if (!GetObject(bitmap, 14, &bm)) return HGLOBAL();
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = bm.bmWidth;
+    h.biHeight = bm.bmHeight;
+    h.biPlanes = 1;
+    h.biBitCount = WORD(bits);
+    h.biCompression = compression;
+    HDC dc = GetDC(HWND());
+    HPALETTE old = SelectPalette(dc, palette ? palette : HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    RealizePalette(dc);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + ColorTableBytes(&h));
+    bool ok = false;
+    if (auto* p = static_cast<BYTE*>(block ? GlobalLock(block) : nullptr)) {
+        std::memcpy(p, &h, 40);
+        ok = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), nullptr, reinterpret_cast<BITMAPINFO*>(p), DIB_RGB_COLORS) != 0;
+        DWORD size = reinterpret_cast<BITMAPINFOHEADER*>(p)->biSizeImage;
+        GlobalUnlock(block);
+        ok = ok && GlobalReAlloc(block, 40 + ColorTableBytes(&h) + size, 0);
+        p = ok ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
+        if (p) {
+            ok = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), DibPixels(p), reinterpret_cast<BITMAPINFO*>(p),
+                           DIB_RGB_COLORS) != 0;
+            GlobalUnlock(block);
+        }
+    }
+    if (!ok && block) block = GlobalFree(block);
+    SelectPalette(dc, old, FALSE);
+    ReleaseDC(HWND(), dc);
+    return block;
+}
+
+// Re-captures the picture in the chosen form from its display bitmap: the display driver reduces the colours
+// and codes the runs.
+bool applySaveForm(HGLOBAL& dib, std::string& why) {
+    BITMAPINFOHEADER h;
+    GetDibHeader(dib, &h);
+    DWORD compression;
+    int bits;
+    if (!resolveForm(h, compression, bits, why)) return false;
+    if (compression == h.biCompression && bits == h.biBitCount) return true;
+    HPALETTE palette = PaletteFromDib(dib);
+    HBITMAP bitmap = palette ? MakeDisplayBitmap(dib, palette, HGLOBAL()) : HBITMAP();
+    HGLOBAL result = bitmap ? captureBitmap(bitmap, compression, bits, palette) : HGLOBAL();
+    if (bitmap) DeleteObject(bitmap);
+    if (palette) DeleteObject(palette);
+    if (!result) {
+        why = "the display could not convert the picture";
+        return false;
+    }
+    GlobalFree(dib);
+    dib = result;
+    return true;
+}
+
+// RLE pictures become 24-bit rows for the PPM: the display driver decodes them into an RGB bitmap, unset
+// pixels black.
+bool expandRle(HGLOBAL& dib, std::string& why) {
+    BITMAPINFOHEADER h;
+    GetDibHeader(dib, &h);
+    if (h.biCompression == BI_RGB) return true;
+    auto* p = static_cast<BYTE*>(GlobalLock(dib));
+    HBITMAP rgb = CreateBitmap(int(h.biWidth), int(h.biHeight), 1, 24, nullptr);
+    HDC dc = GetDC(HWND());
+    bool ok = rgb && SetDIBits(dc, rgb, 0, UINT(h.biHeight), DibPixels(p), reinterpret_cast<BITMAPINFO*>(p),
+                               DIB_RGB_COLORS) != 0;
+    ReleaseDC(HWND(), dc);
+    GlobalUnlock(dib);
+    HGLOBAL result = ok ? captureBitmap(rgb, BI_RGB, 24, HPALETTE()) : HGLOBAL();
+    if (rgb) DeleteObject(rgb);
+    if (!result) {
+        why = "the display could not decode the runs";
+        return false;
+    }
+    GlobalFree(dib);
+    dib = result;
+    return true;
+}
+
 const std::vector<StepOption>& stepOptions() {
-    static const std::vector<StepOption> options = {};
+    static const std::vector<StepOption> options = {
+        {"--format", 1, "bmp|rle4|rle8: save form, re-captured through the display", makeSaveFormat},
+        {"--bpp", 1, "1|4|8|24: bits per pixel to save with, reduced by the display", makeSaveBits},
+    };
     return options;
 }
 
@@ -149,9 +286,24 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
     if (!dib) return failure(in, ImageReadFailure());
     for (const Step& step : steps) {
         std::string why;
-        if (!step.apply(dib, why)) {
+        if (step.apply && !step.apply(dib, why)) {
             if (dib) GlobalFree(dib);
             return failure(step.name, why);
+        }
+    }
+
+    if (Form.chosen) {
+        std::string why;
+        if (!applySaveForm(dib, why)) {
+            GlobalFree(dib);
+            return failure(in, why);
+        }
+    }
+    if (toPpm) {
+        std::string why;
+        if (!expandRle(dib, why)) {
+            GlobalFree(dib);
+            return failure(in, why);
         }
     }
 
@@ -214,5 +366,8 @@ int main(int argc, char** argv) {
         }
     }
     if (files.size() != 2) return usageError("expected an input and an output file");
+    if (Form.formatGiven && Form.bits && ((Form.compression == BI_RLE8 && Form.bits != 8) ||
+                                          (Form.compression == BI_RLE4 && Form.bits != 4)))
+        return usageError(std::string("--format ") + (Form.compression == BI_RLE8 ? "rle8 needs --bpp 8" : "rle4 needs --bpp 4"));
     return convert(files[0], files[1], steps);
 }
