@@ -134,16 +134,20 @@ uint8_t NearestSystem(uint8_t r, uint8_t g, uint8_t b, bool staticOnly) {
     return nearestIn(d, r, g, b, [](const Display&, int) { return true; });
 }
 
+void EnsureCells(PaletteObj& p) {
+    if (p.cellsVersion != p.version) {
+        p.cells.assign(size_t(1) << 18, kCellUnknown);
+        p.cellsVersion = p.version;
+    }
+}
+
 uint16_t NearestPaletteEntry(PaletteObj& p, uint8_t r, uint8_t g, uint8_t b) {
     if (p.entries.empty()) return 0;
     // A 6-6-6 cell table, filled on demand. A cell that holds no entry answers with the entry nearest to
     // its centre; a cell with an entry inside is searched exactly each time, so a colour that the palette
     // holds is always found exactly and colours near it get their true nearest.
-    constexpr uint16_t kUnknown = 0xFFFF, kOccupied = 0xFFFE;
-    if (p.cellsVersion != p.version) {
-        p.cells.assign(size_t(1) << 18, kUnknown);
-        p.cellsVersion = p.version;
-    }
+    constexpr uint16_t kUnknown = kCellUnknown, kOccupied = kCellOccupied;
+    EnsureCells(p);
     size_t cell = (size_t(r >> 2) << 12) | (size_t(g >> 2) << 6) | size_t(b >> 2);
     uint16_t c = p.cells[cell];
     if (c < kOccupied) return c;

@@ -218,7 +218,14 @@ struct DibXlat {
     int dstBits = 8;
     std::array<uint32_t, 256> table{};
     PaletteObj* palette = nullptr;  // for 24-bit DIBs on palette and VGA targets
+    // 24-bit DIBs on the palette device: the palette's cell table and each entry's device value.
+    const uint16_t* cells = nullptr;
+    std::vector<uint32_t> entryPixel;
 };
+// Prepares the palette's 6-6-6 cell table (see NearestPaletteEntry); cells hold an entry, or
+// kCellOccupied / kCellUnknown.
+constexpr uint16_t kCellUnknown = 0xFFFF, kCellOccupied = 0xFFFE;
+void EnsureCells(PaletteObj& palette);
 bool MakeDibXlat(DcObj& dc, const BITMAPINFO* info, UINT usage, int dstBits, DibXlat& out);
 // Converts `count` pixels of a DIB row starting at pixel `x0` into device values.
 void DibRowToPixels(const uint8_t* row, int x0, int count, const DibXlat& x, uint32_t* out);
