@@ -104,7 +104,7 @@ bool MakeDibXlat(DcObj& dc, const BITMAPINFO* info, UINT usage, int dstBits, Dib
     // Key: everything the table depends on.
     std::vector<uint8_t> key;
     uint32_t head[8] = {usage, uint32_t(dstBits), uint32_t(dd.bits), dd.colors, uint32_t(entryBytes),
-                        uint32_t(dc.st.palette) | uint32_t(disp.stockDefaultPalette) << 16, pal.version,
+                        pal.serial, pal.version,
                         disp.epoch ^ (pal.realized ? 0x80000000u : 0)};
     key.resize(sizeof head + dd.colors * entryBytes);
     std::memcpy(key.data(), head, sizeof head);

@@ -114,6 +114,11 @@ Display& Dsp() {
 
 void TouchScreen() { ++displayStorage().generation; }
 
+uint32_t NextPaletteSerial() {
+    static uint32_t serial = 0;
+    return ++serial;
+}
+
 uint8_t NearestVga(uint8_t r, uint8_t g, uint8_t b) {
     uint32_t best = UINT32_MAX;
     int bestIndex = 0;
@@ -314,6 +319,7 @@ HPALETTE CreatePalette(const LOGPALETTE* lp) {
     auto p = std::make_unique<PaletteObj>();
     p->kind = Kind::Palette;
     p->entries.assign(lp->palPalEntry, lp->palPalEntry + lp->palNumEntries);
+    p->serial = NextPaletteSerial();
     return HPALETTE(AddObject(std::move(p)));
 }
 

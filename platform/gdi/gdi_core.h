@@ -71,6 +71,7 @@ struct PaletteObj : Object {
     std::vector<uint8_t> xlat;
     bool realized = false;
     bool isDefault = false;
+    uint32_t serial = 0;   // unique for the life of the program, unlike handles
     uint32_t version = 1;  // changes with the entries
     // Nearest entry for each 6-6-6 colour cell, filled on demand (0xFFFF unknown).
     std::vector<uint16_t> cells;
@@ -169,6 +170,7 @@ inline bool IsWhiteish(uint8_t r, uint8_t g, uint8_t b) { return r * 30 + g * 59
 // The device value the entry of a palette stands for on a surface of `bits`; realizes nothing.
 uint32_t PaletteEntryPixel(PaletteObj& palette, int index, int bits);
 void EnsureXlat(PaletteObj& palette);
+uint32_t NextPaletteSerial();
 // The palette selected in a context (the default palette when none is).
 PaletteObj& DcPalette(DcObj& dc);
 // A colour value the program gives (RGB, PALETTEINDEX, PALETTERGB) as a device value on `bits`.
