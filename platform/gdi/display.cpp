@@ -364,6 +364,7 @@ UINT RealizePalette(HDC dc) {
     if (!d) return 0;
     Display& disp = Dsp();
     PaletteObj& p = DcPalette(*d);
+    if (d->printer) return 0;  // a page takes the palette's colours as they are
     if (p.isDefault || !disp.palettized) {
         p.realized = false;
         EnsureXlat(p);
@@ -372,7 +373,6 @@ UINT RealizePalette(HDC dc) {
     }
     bool foreground = !d->st.paletteBackground;
     if (foreground && disp.foregroundQuery && d->window) foreground = disp.foregroundQuery(d->window);
-    // Printer and memory contexts of bitmaps other than the screen's format do not touch the system palette.
     auto next = disp.sys;
     auto owner = disp.owner;
     uint8_t mine = foreground ? kForeground : kBackground;
