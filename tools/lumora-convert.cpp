@@ -18,6 +18,7 @@
 #include "formats/pixel_source.h"
 #include "image/dib_to_rgb.h"
 #include "image/packed_dib.h"
+#include "image/palettes.h"
 #include "platform_control.h"
 #include "shell/document.h"
 #include "transforms/clip.h"
@@ -80,11 +81,116 @@ bool adopt(HGLOBAL& dib, HGLOBAL result, std::string& why, const char* failure) 
     return true;
 }
 
-const char* transformFailure(HGLOBAL dib) {
-    BITMAPINFOHEADER h = headerOf(dib);
-    if (h.biCompression != BI_RGB) return "RLE pictures cannot be transformed yet (expanding them needs the display driver)";
-    return "not enough memory";
+// ---- Through the display driver ---------------------------------------------------------------------------
+// The form a saved bitmap takes, chosen with --format and --bpp: re-captured from a display bitmap, as the
+// Save command does when the chosen depth or compression differs from the picture's own.
+struct SaveForm {
+    bool chosen = false;
+    bool formatGiven = false;
+    DWORD compression = BI_RGB;
+    int bits = 0;  // 0: the picture's own
+};
+SaveForm Form;
+
+bool makeSaveBits(const std::vector<std::string>& a, Step&, std::string& why) {
+    if (a[0] != "1" && a[0] != "4" && a[0] != "8" && a[0] != "24") {
+        why = "expected 1, 4, 8 or 24";
+        return false;
+    }
+    Form.bits = std::stoi(a[0]);
+    Form.chosen = true;
+    return true;
 }
+
+// The compression and depth to save with, or false when they do not go together.
+bool resolveForm(const BITMAPINFOHEADER& h, DWORD& compression, int& bits, std::string& why) {
+    compression = Form.formatGiven ? Form.compression : BI_RGB;
+    bits = Form.bits;
+    if (!Form.formatGiven && (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)) {
+        // Without --format an RLE picture stays RLE when the depth allows it.
+        int rleBits = h.biCompression == BI_RLE8 ? 8 : 4;
+        if (bits == 0 || bits == rleBits) compression = h.biCompression;
+    }
+    if (bits == 0) bits = compression == BI_RLE8 ? 8 : compression == BI_RLE4 ? 4 : h.biBitCount;
+    if ((compression == BI_RLE8 && bits != 8) || (compression == BI_RLE4 && bits != 4)) {
+        why = std::string(compression == BI_RLE8 ? "rle8" : "rle4") + " needs --bpp " +
+              (compression == BI_RLE8 ? "8" : "4");
+        return false;
+    }
+    return true;
+}
+
+// Reads a device bitmap back as a new packed DIB through GetDIBits, with the palette realized on the screen.
+HGLOBAL captureBitmap(HBITMAP bitmap, DWORD compression, int bits, HPALETTE palette) {
+    BITMAP bm;
+    if (!GetObject(bitmap, 14, &bm)) return HGLOBAL();
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = bm.bmWidth;
+    h.biHeight = bm.bmHeight;
+    h.biPlanes = 1;
+    h.biBitCount = WORD(bits);
+    h.biCompression = compression;
+    HDC dc = GetDC(HWND());
+    HPALETTE old = SelectPalette(dc, palette ? palette : HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    RealizePalette(dc);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + ColorTableBytes(&h));
+    bool ok = false;
+    if (auto* p = static_cast<BYTE*>(block ? GlobalLock(block) : nullptr)) {
+        std::memcpy(p, &h, 40);
+        ok = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), nullptr, reinterpret_cast<BITMAPINFO*>(p), DIB_RGB_COLORS) != 0;
+        DWORD size = reinterpret_cast<BITMAPINFOHEADER*>(p)->biSizeImage;
+        GlobalUnlock(block);
+        ok = ok && GlobalReAlloc(block, 40 + ColorTableBytes(&h) + size, 0);
+        p = ok ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
+        if (p) {
+            ok = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), DibPixels(p), reinterpret_cast<BITMAPINFO*>(p),
+                           DIB_RGB_COLORS) != 0;
+            GlobalUnlock(block);
+        }
+    }
+    if (!ok && block) block = GlobalFree(block);
+    SelectPalette(dc, old, FALSE);
+    ReleaseDC(HWND(), dc);
+    return block;
+}
+
+// Re-captures the picture from its display bitmap in the given form: the display driver reduces the colours
+// and codes the runs.
+bool recapture(HGLOBAL& dib, DWORD compression, int bits, std::string& why) {
+    HPALETTE palette = PaletteFromDib(dib);
+    HBITMAP bitmap = palette ? MakeDisplayBitmap(dib, palette, HGLOBAL()) : HBITMAP();
+    HGLOBAL result = bitmap ? captureBitmap(bitmap, compression, bits, palette) : HGLOBAL();
+    if (bitmap) DeleteObject(bitmap);
+    if (palette) DeleteObject(palette);
+    if (!result) {
+        why = "the display could not convert the picture";
+        return false;
+    }
+    GlobalFree(dib);
+    dib = result;
+    return true;
+}
+
+// The save form chosen with --format and --bpp, as the Save command re-captures it.
+bool applySaveForm(HGLOBAL& dib, std::string& why) {
+    BITMAPINFOHEADER h;
+    GetDibHeader(dib, &h);
+    DWORD compression;
+    int bits;
+    if (!resolveForm(h, compression, bits, why)) return false;
+    if (compression == h.biCompression && bits == h.biBitCount) return true;
+    return recapture(dib, compression, bits, why);
+}
+
+// Transforms walk rows: an RLE picture is first expanded at its own depth through the display driver.
+bool plainRows(HGLOBAL& dib, std::string& why) {
+    BITMAPINFOHEADER h;
+    GetDibHeader(dib, &h);
+    return h.biCompression == BI_RGB || recapture(dib, BI_RGB, h.biBitCount, why);
+}
+
+const char* transformFailure(HGLOBAL) { return "not enough memory"; }
 
 // Pictures are limited to 32767 pixels each way.
 constexpr long kMaxSide = 32767;
@@ -95,6 +201,7 @@ bool resizeTo(HGLOBAL& dib, long width, long height, std::string& why) {
               " is outside 1 to 32767 pixels each way";
         return false;
     }
+    if (!plainRows(dib, why)) return false;
     return adopt(dib, ResizeDib(dib, int16_t(width), int16_t(height), nullptr, 0, HDC(), nullptr), why,
                  transformFailure(dib));
 }
@@ -148,6 +255,7 @@ bool makeDither(const std::vector<std::string>& a, Step& step, std::string& why)
         return false;
     }
     step.apply = [table, count](HGLOBAL& dib, std::string& why) {
+        if (!plainRows(dib, why)) return false;
         BITMAPINFOHEADER h = headerOf(dib);
         return adopt(dib, ResizeDib(dib, int16_t(h.biWidth), int16_t(h.biHeight), table, count, HDC(), nullptr),
                      why, transformFailure(dib));
@@ -182,38 +290,20 @@ bool makeCrop(const std::vector<std::string>& a, Step& step, std::string& why) {
                   " picture";
             return false;
         }
-        return adopt(dib, ClipDib(dib, &r), why, transformFailure(dib));
+        return plainRows(dib, why) && adopt(dib, ClipDib(dib, &r), why, transformFailure(dib));
     };
     return true;
 }
 
-bool makeBitCount(const std::vector<std::string>& a, Step& step, std::string& why) {
-    long bits = 0;
-    if (!parseCount(a[0], 24, bits) || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) {
-        why = "expected 1, 4, 8 or 24";
-        return false;
-    }
-    step.apply = [bits](HGLOBAL& dib, std::string& why) {
-        if (headerOf(dib).biBitCount == bits) return true;
-        why = "changing the depth needs the display driver, which is not available yet; --dither vga or "
-              "--dither mono reduce a picture to 4 or 1 bits";
-        return false;
-    };
-    return true;
-}
-
-bool makeFormat(const std::vector<std::string>& a, Step& step, std::string& why) {
+bool makeFormat(const std::vector<std::string>& a, Step&, std::string& why) {
     if (a[0] == "gif") {
         Output.format = OutputFormat::kGif;
     } else if (a[0] == "pcx") {
         Output.format = OutputFormat::kPcx;
-    } else if (a[0] == "bmp") {
+    } else if (a[0] == "bmp" || a[0] == "rle4" || a[0] == "rle8") {
         Output.format = OutputFormat::kBmp;
-    } else if (a[0] == "rle4" || a[0] == "rle8") {
-        step.apply = [](HGLOBAL&, std::string& why) {
-            why = "RLE compression needs the display driver, which is not available yet";
-            return false;
-        };
+        Form.compression = a[0] == "rle8" ? BI_RLE8 : a[0] == "rle4" ? BI_RLE4 : BI_RGB;
+        Form.chosen = Form.formatGiven = true;
     } else {
         why = "expected gif, pcx, bmp, rle4 or rle8";
         return false;
@@ -221,10 +311,34 @@ bool makeFormat(const std::vector<std::string>& a, Step& step, std::string& why)
     return true;
 }
 
+// RLE pictures become 24-bit rows for the PPM: the display driver decodes them into an RGB bitmap, unset
+// pixels black.
+bool expandRle(HGLOBAL& dib, std::string& why) {
+    BITMAPINFOHEADER h;
+    GetDibHeader(dib, &h);
+    if (h.biCompression == BI_RGB) return true;
+    auto* p = static_cast<BYTE*>(GlobalLock(dib));
+    HBITMAP rgb = CreateBitmap(int(h.biWidth), int(h.biHeight), 1, 24, nullptr);
+    HDC dc = GetDC(HWND());
+    bool ok = rgb && SetDIBits(dc, rgb, 0, UINT(h.biHeight), DibPixels(p), reinterpret_cast<BITMAPINFO*>(p),
+                               DIB_RGB_COLORS) != 0;
+    ReleaseDC(HWND(), dc);
+    GlobalUnlock(dib);
+    HGLOBAL result = ok ? captureBitmap(rgb, BI_RGB, 24, HPALETTE()) : HGLOBAL();
+    if (rgb) DeleteObject(rgb);
+    if (!result) {
+        why = "the display could not decode the runs";
+        return false;
+    }
+    GlobalFree(dib);
+    dib = result;
+    return true;
+}
+
 const std::vector<StepOption>& stepOptions() {
     static const std::vector<StepOption> options = {
         {"--format", 1, "gif|pcx|bmp|rle4|rle8: the output format (else taken from OUT's name)", makeFormat},
-        {"--bpp", 1, "1|4|8|24: the bits per pixel to write", makeBitCount},
+        {"--bpp", 1, "1|4|8|24: bits per pixel to write, reduced through the display driver", makeSaveBits},
         {"--interlace", 0, "write an interlaced GIF",
          [](const std::vector<std::string>&, Step&, std::string&) { return InterlaceGif = 1, true; }},
         {"--resize", 1, "WxH, xN or /N: resize by replicating or dropping pixels", makeResize},
@@ -235,8 +349,7 @@ const std::vector<StepOption>& stepOptions() {
         {"--mirror", 0, "exchange left and right",
          [](const std::vector<std::string>&, Step& step, std::string&) {
              step.apply = [](HGLOBAL& dib, std::string& why) {
-                 BITMAPINFOHEADER h = headerOf(dib);
-                 if (h.biCompression != BI_RGB) return why = transformFailure(dib), false;
+                 if (!plainRows(dib, why)) return false;
                  MirrorDib(dib);
                  return true;
              };
@@ -245,7 +358,7 @@ const std::vector<StepOption>& stepOptions() {
         {"--flip", 0, "exchange top and bottom",
          [](const std::vector<std::string>&, Step& step, std::string&) {
              step.apply = [](HGLOBAL& dib, std::string& why) {
-                 if (headerOf(dib).biCompression != BI_RGB) return why = transformFailure(dib), false;
+                 if (!plainRows(dib, why)) return false;
                  FlipDib(dib);
                  return true;
              };
@@ -254,7 +367,7 @@ const std::vector<StepOption>& stepOptions() {
         {"--rotate", 0, "turn 90 degrees clockwise",
          [](const std::vector<std::string>&, Step& step, std::string&) {
              step.apply = [](HGLOBAL& dib, std::string& why) {
-                 return adopt(dib, RotateDib(dib), why, transformFailure(dib));
+                 return plainRows(dib, why) && adopt(dib, RotateDib(dib), why, transformFailure(dib));
              };
              return true;
          }},
@@ -378,9 +491,31 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
     if (!dib) return failure(in, ImageReadFailure());
     for (const Step& step : steps) {
         std::string why;
-        if (!step.apply(dib, why)) {
+        if (step.apply && !step.apply(dib, why)) {
             if (dib) GlobalFree(dib);
             return failure(step.name, why);
+        }
+    }
+
+    if (Form.chosen) {
+        std::string why;
+        if (!applySaveForm(dib, why)) {
+            GlobalFree(dib);
+            return failure(in, why);
+        }
+    }
+    if (toGif || toPcx) {
+        std::string why;
+        if (!plainRows(dib, why)) {
+            GlobalFree(dib);
+            return failure(in, why);
+        }
+    }
+    if (toPpm) {
+        std::string why;
+        if (!expandRle(dib, why)) {
+            GlobalFree(dib);
+            return failure(in, why);
         }
     }
 
@@ -390,7 +525,7 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
         result = failure(out, h.biBitCount > 8 ? std::string(toGif ? "GIF" : "PCX") +
                                                      " holds at most 256 colours: reduce the " +
                                                      std::to_string(h.biBitCount) +
-                                                     "-bit picture first (--dither vga or --dither mono)"
+                                                     "-bit picture first (--bpp 8, --dither vga or --dither mono)"
                                                : "RLE pictures cannot be written as GIF or PCX yet");
     } else if (toGif) {
         if (!WriteGifFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the GIF file");
@@ -455,5 +590,8 @@ int main(int argc, char** argv) {
         }
     }
     if (files.size() != 2) return usageError("expected an input and an output file");
+    if (Form.formatGiven && Form.bits && ((Form.compression == BI_RLE8 && Form.bits != 8) ||
+                                          (Form.compression == BI_RLE4 && Form.bits != 4)))
+        return usageError(std::string("--format ") + (Form.compression == BI_RLE8 ? "rle8 needs --bpp 8" : "rle4 needs --bpp 4"));
     return convert(files[0], files[1], steps);
 }

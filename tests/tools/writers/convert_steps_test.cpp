@@ -116,8 +116,7 @@ TEST_F(ConvertSteps, RefusalsSayWhy) {
     } cases[] = {
         {Path("rgb.bmp") + " " + Path("x.gif"), 1, "reduce the 24-bit picture first"},
         {Path("rgb.bmp") + " " + Path("x.pcx"), 1, "reduce the 24-bit picture first"},
-        {"--format rle8 " + Path("pal.bmp") + " " + Path("x.bmp"), 1, "RLE compression needs the display driver"},
-        {"--bpp 4 " + Path("pal.bmp") + " " + Path("x.bmp"), 1, "changing the depth needs the display driver"},
+        {"--format rle8 --bpp 4 " + Path("pal.bmp") + " " + Path("x.bmp"), 2, "rle8 needs --bpp 8"},
         {"--resize x1000 " + Path("pal.bmp") + " " + Path("x.bmp"), 1, "outside 1 to 32767"},
         {"--resize /40 " + Path("pal.bmp") + " " + Path("x.bmp"), 1, "the new size 0x0"},
         {"--crop 40,0,5,5 " + Path("pal.bmp") + " " + Path("x.bmp"), 1, "outside the 37x23 picture"},

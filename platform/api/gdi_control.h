@@ -1,0 +1,34 @@
+// Controls of the display for hosts, tools and tests; the program proper never calls these.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "wintypes.h"
+
+// Builds the display anew from PlatformConfig() (size, and 8 or 4 bits): a black screen, the system
+// palette with its static colours, SYSPAL_STATIC. Every GDI object made before is gone. Called on first use.
+void GdiResetDisplay();
+
+// The screen as RGB, rows top-down, 3 bytes per pixel, through the colours the system palette holds now.
+void GdiScreenRgb(std::vector<uint8_t>& rgb, int& width, int& height);
+// Writes the screen (or a rectangle of it, clipped to the screen) as an 8-bit RGB PNG. False on failure.
+bool GdiSaveScreenPng(const std::string& hostPath);
+bool GdiSaveScreenRectPng(const std::string& hostPath, const RECT& rect);
+// Counts every change of the screen's pixels or of the system palette, so a host redraws only when needed.
+uint64_t GdiScreenGeneration();
+// Live GDI objects (DCs, bitmaps, palettes, brushes, pens) other than stock objects, for leak checks.
+int GdiLiveObjects();
+
+// The printer: CreateDC with any driver other than "DISPLAY" gives a page printer of 2400 × 3150 dots at
+// 300 dpi. Each finished page (NEWFRAME) goes to this sink as RGB rows, top-down; without a sink it is
+// dropped. ENDDOC and ABORTDOC end the document.
+struct GdiPrintedPage {
+    std::string document;
+    int number = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+void GdiSetPrinterSink(std::function<void(const GdiPrintedPage&)> sink);
