@@ -1,0 +1,21 @@
+// Controls of the display for hosts, tools and tests; the program proper never calls these.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "wintypes.h"
+
+// Builds the display anew from PlatformConfig() (size, and 8 or 4 bits): a black screen, the system
+// palette with its static colours, SYSPAL_STATIC. Every GDI object made before is gone. Called on first use.
+void GdiResetDisplay();
+
+// The screen as RGB, rows top-down, 3 bytes per pixel, through the colours the system palette holds now.
+void GdiScreenRgb(std::vector<uint8_t>& rgb, int& width, int& height);
+// Writes the screen (or a rectangle of it, clipped to the screen) as an 8-bit RGB PNG. False on failure.
+bool GdiSaveScreenPng(const std::string& hostPath);
+bool GdiSaveScreenRectPng(const std::string& hostPath, const RECT& rect);
+// Counts every change of the screen's pixels or of the system palette, so a host redraws only when needed.
+uint64_t GdiScreenGeneration();
+// Live GDI objects (DCs, bitmaps, palettes, brushes, pens) other than stock objects, for leak checks.
+int GdiLiveObjects();
