@@ -512,10 +512,7 @@ constexpr int COLOR_BTNTEXT = 18;
 constexpr int COLOR_ENDCOLORS = COLOR_BTNTEXT;
 DWORD GetSysColor(int index);
 
-// Drawing helpers of USER, on top of GDI.
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
-int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
-void InvertRect(HDC dc, const RECT* rect);
+// Drawing helpers of USER, on top of GDI (FillRect, FrameRect and InvertRect are in gdi.h).
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 constexpr UINT DT_TOP = 0x0000;
 constexpr UINT DT_LEFT = 0x0000;
