@@ -360,6 +360,7 @@ private:
     bool started_ = false;
     bool exhausted_ = false;
     int exitCode_ = 0;
+    int showCommand_ = SW_SHOWNORMAL;
     std::vector<std::pair<int, std::string>> answers_;  // answer and screenshot name, oldest first
     size_t beepsSeen_ = 0;
 };
@@ -534,6 +535,18 @@ Runner::Step Runner::Execute(const std::string& rawLine) {
         GdiResetDisplay();
         return Step::Continue;
     }
+    if (command == "showcmd") {
+        if (started_) return SetupOnly(command);
+        std::string how = words.size() == 1 ? Lower(words[0]) : "";
+        if (how == "normal") showCommand_ = SW_SHOWNORMAL;
+        else if (how == "maximized") showCommand_ = SW_SHOWMAXIMIZED;
+        else if (how == "minimized") showCommand_ = SW_SHOWMINIMIZED;
+        else {
+            Fail("showcmd normal|maximized|minimized");
+            return Step::Stop;
+        }
+        return Step::Continue;
+    }
     if (command == "module") {
         if (started_) return SetupOnly(command);
         std::string dos;
@@ -570,7 +583,8 @@ Runner::Step Runner::Execute(const std::string& rawLine) {
             Fail(result);
             return Step::Stop;
         }
-        return Step::Continue;
+        // Whatever the step set going (sizes, paints) runs before the next line.
+        return started_ ? Step::Input : Step::Continue;
     }
     if (command == "start") {
         if (started_) {
@@ -774,7 +788,7 @@ bool Runner::Idle() {
 void Runner::Start(const std::string& commandLine) {
     started_ = true;
     PlatformHeadlessHost().SetIdleHandler([this](DWORD) { return Idle(); });
-    exitCode_ = LumoraMain(kInstance, HINSTANCE(), commandLine.c_str(), SW_SHOWNORMAL);
+    exitCode_ = LumoraMain(kInstance, HINSTANCE(), commandLine.c_str(), showCommand_);
     PlatformHeadlessHost().SetIdleHandler(nullptr);
 }
 
@@ -811,7 +825,7 @@ ScriptResult Runner::Run() {
         lineNumber_ = int(next_ + 1);
         std::string t = Lower(Trim(lines_[next_]));
         std::string first = t.substr(0, t.find_first_of(" \t"));
-        bool setup = t.empty() || t[0] == '#' || first == "display" || first == "module" || first == "ini" ||
+        bool setup = t.empty() || t[0] == '#' || first == "display" || first == "module" || first == "showcmd" || first == "ini" ||
                      first == "hook" || first == "answer" || first == "start" || t.rfind("show ini", 0) == 0;
         if (!setup && !hasStart) {
             Start(options_.commandLine);
