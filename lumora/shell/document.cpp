@@ -2,6 +2,9 @@
 #include "document.h"
 
 #include <cstdarg>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "gdi_objects.h"
 
@@ -46,30 +49,58 @@ int16_t FullScreenActive;
 HWND FullScreenWindow;
 int16_t SlideShowActive;
 
-namespace {
-
-void freeBlock(HGLOBAL& h) {
-    if (h) GlobalFree(h);
-    h = 0;
+void FreeDocumentBlock(HGLOBAL& handle) {
+    if (handle) GlobalFree(handle);
+    handle = 0;
 }
-
-}  // namespace
 
 void DiscardDocument() {
     DeleteDocumentPalette(ImagePalette);
     DeleteDocumentPalette(OldPalette);
     DeleteDocumentBitmap(DisplayBitmap);
-    // DisplayInfo may be the very block of ImageDib (after a paste or re-capture): free it once.
-    if (DisplayInfo == ImageDib) DisplayInfo = 0;
-    freeBlock(ImageDib);
-    freeBlock(GrayInfo);
-    freeBlock(SavedColorTable);
-    freeBlock(DisplayInfo);
-    freeBlock(PendingResizeResult);
-    freeBlock(QuickDitherTable);
+    // DisplayInfo may be the very block of ImageDib (after a paste or a re-capture): that block is freed
+    // once. The same holds for any two handles naming one block, so no block is ever freed twice, and every
+    // handle that named it is 0 in the same step.
+    HGLOBAL* blocks[] = {&ImageDib, &GrayInfo, &SavedColorTable, &DisplayInfo, &PendingResizeResult,
+                         &QuickDitherTable};
+    for (HGLOBAL* handle : blocks) {
+        HGLOBAL block = *handle;
+        if (!block) continue;
+        for (HGLOBAL* other : blocks)
+            if (*other == block) *other = 0;
+        GlobalFree(block);
+    }
     DibPalColors = 0;
     ImageLoaded = 0;
     SelectionRect = RECT{};
+}
+
+std::string DocumentInvariantViolations() {
+    std::string out;
+    auto fail = [&out](const char* text) {
+        if (!out.empty()) out += "; ";
+        out += text;
+    };
+    if (ImageLoaded && !DisplayInfo) fail("ImageLoaded without DisplayInfo");
+    if (DisplayBitmap && !ImageDib) fail("DisplayBitmap without ImageDib");
+    // A handle that is not 0 names a live block: a freed handle must have been set to 0 in the same step.
+    const std::pair<const char*, HGLOBAL> blocks[] = {
+        {"ImageDib", ImageDib},         {"DisplayInfo", DisplayInfo},
+        {"GrayInfo", GrayInfo},         {"SavedColorTable", SavedColorTable},
+        {"QuickDitherTable", QuickDitherTable}, {"PendingResizeResult", PendingResizeResult}};
+    for (const auto& [name, h] : blocks) {
+        if (!h) continue;
+        if (GlobalLock(h))
+            GlobalUnlock(h);
+        else
+            fail((std::string(name) + " names a freed block").c_str());
+    }
+    if (ImageDib && DisplayInfo && ImageDib != DisplayInfo && GlobalSize(DisplayInfo) < 40)
+        fail("DisplayInfo holds no header");
+    if (!ImageLoaded && !ImageDib && !DisplayInfo && (ImagePalette || DisplayBitmap || GrayInfo || QuickDitherTable))
+        fail("an empty document holds display objects");
+    if (!std::memchr(CurrentFileName, 0, sizeof CurrentFileName)) fail("CurrentFileName is not ended");
+    return out;
 }
 
 int MessageAlert(LPCSTR format, ...) {

@@ -1,6 +1,8 @@
 // The document: the one image the program holds, its handles and flags, and the control of long operations.
 #pragma once
 
+#include <string>
+
 #include "windows.h"
 
 // ---- Document handles: 0 when absent; DiscardDocument frees them all ----------------------------------
@@ -11,7 +13,7 @@ extern HPALETTE OldPalette;
 extern HBITMAP DisplayBitmap;
 extern HGLOBAL GrayInfo;
 extern HGLOBAL SavedColorTable;
-extern HGLOBAL QuickDitherTable;     // local-sized table, kept as a global block
+extern HGLOBAL QuickDitherTable;     // movable global block, ColorCount x 16 bytes (Part 2.2)
 extern HGLOBAL PendingResizeResult;
 
 // ---- Document flags and values (16-bit) ----------------------------------------------------------------
@@ -58,7 +60,16 @@ extern HWND FullScreenWindow;
 extern int16_t SlideShowActive;
 
 // Frees every handle of the document and leaves it empty; the file name and file-kind flags stay.
+// A block named by two handles (DisplayInfo being the very block of ImageDib) is freed once.
 void DiscardDocument();
+
+// Frees a global block of the document and sets its handle to 0 in the same step.
+void FreeDocumentBlock(HGLOBAL& handle);
+
+// The invariants of Part 1.4 that can be checked at any moment, for tests: "" when they hold, else what
+// is wrong. (ImageLoaded implies DisplayInfo; DisplayBitmap implies ImageDib; every handle that is not 0
+// names a live block; an empty document holds no display objects.)
+std::string DocumentInvariantViolations();
 
 void EnterBusy(HWND window);
 void LeaveBusy(HWND window);

@@ -1,6 +1,11 @@
 #include "gdi_objects.h"
 
-// Until the display's GDI exists there are no palettes or bitmaps to delete; the display brings
-// DeleteObject and these call it.
-void DeleteDocumentPalette(HPALETTE& palette) { palette = 0; }
-void DeleteDocumentBitmap(HBITMAP& bitmap) { bitmap = 0; }
+void DeleteDocumentPalette(HPALETTE& palette) {
+    if (palette) DeleteObject(palette);
+    palette = 0;
+}
+
+void DeleteDocumentBitmap(HBITMAP& bitmap) {
+    if (bitmap) DeleteObject(bitmap);
+    bitmap = 0;
+}

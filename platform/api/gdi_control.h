@@ -1,6 +1,7 @@
 // Controls of the display for hosts, tools and tests; the program proper never calls these.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,15 @@ bool GdiSaveScreenRectPng(const std::string& hostPath, const RECT& rect);
 uint64_t GdiScreenGeneration();
 // Live GDI objects (DCs, bitmaps, palettes, brushes, pens) other than stock objects, for leak checks.
 int GdiLiveObjects();
+
+// The printer: CreateDC with any driver other than "DISPLAY" gives a page printer of 2400 × 3150 dots at
+// 300 dpi. Each finished page (NEWFRAME) goes to this sink as RGB rows, top-down; without a sink it is
+// dropped. ENDDOC and ABORTDOC end the document.
+struct GdiPrintedPage {
+    std::string document;
+    int number = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+void GdiSetPrinterSink(std::function<void(const GdiPrintedPage&)> sink);

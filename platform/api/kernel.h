@@ -68,20 +68,29 @@ struct OFSTRUCT {
     char szPathName[OFS_MAXPATHNAME] = {};  // the full DOS path of the file, upper-cased
 };
 
-// Opens, creates, tests or deletes a file named by a DOS path (or a host path). On success the OFSTRUCT
-// holds the full path; OF_EXIST and OF_DELETE close the file again and return a non-negative value.
+// Opens, creates, tests or deletes a file named by a DOS path (or a host path). The OFSTRUCT receives the full
+// DOS path, upper-cased; a full path that does not fit its 127 characters fails (nErrCode 3) rather than
+// being cut. OF_EXIST and OF_DELETE leave nothing open and return 1, which is never a file handle; OF_PARSE
+// only fills in the path and returns 0; OF_REOPEN opens the path already in the OFSTRUCT. On failure the
+// result is HFILE_ERROR and nErrCode holds the DOS error: 2 file not found, 3 path not found, 4 no handle
+// left, 5 access denied (also for a folder), 15 no such drive.
 HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT style);
 HFILE _lopen(LPCSTR name, int mode);
 HFILE _lcreat(LPCSTR name, int attribute);
 UINT _lread(HFILE f, void* buffer, UINT count);         // bytes read, 0xFFFF on error
-UINT _lwrite(HFILE f, const void* buffer, UINT count);  // bytes written, 0xFFFF on error
+UINT _lwrite(HFILE f, const void* buffer, UINT count);  // bytes written (fewer on a full disk), 0xFFFF on
+                                                        // error; 0 bytes end the file at the position, as in DOS
 LONG _llseek(HFILE f, LONG offset, int origin);         // new position, -1 on error
 HFILE _lclose(HFILE f);                                 // 0, or HFILE_ERROR
 constexpr UINT HFILE_IO_ERROR = 0xFFFF;
 
 // ---- Profiles ------------------------------------------------------------------------------------------
 // WIN.INI and private INI files live in the Windows directory; a private file named without a path is
-// taken from there. Sections and keys compare case-insensitively; writing keeps the rest of the file.
+// taken from there (its name matched ignoring case). Sections and keys compare case-insensitively; the
+// first section of a name counts; one pair of quotes around a value is dropped on reading; writing keeps the
+// rest of the file and replaces it atomically. A 0 key deletes the section, a 0 value the key; a 0 key on
+// reading lists the section's keys, a 0 section lists the sections. GetPrivateProfileInt gives the value's
+// leading decimal number in 16 bits (0 when there is none), the default when the key is absent or empty.
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int size);
 int GetProfileInt(LPCSTR section, LPCSTR key, int def);
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
@@ -107,7 +116,9 @@ DWORD GetTickCount();
 // ---- Strings -------------------------------------------------------------------------------------------
 // wsprintf writes at most `size` bytes including the terminating 0, cutting the text where it must;
 // it returns the number of characters stored. Conversions: %d %i %u %x %X %c %s %ls %%, the l prefix,
-// flags '-' and '0', widths and precisions.
+// flags '-', '0' and '#', widths and precisions. Without 'l' a number is 16 bits (int16_t/uint16_t, promoted
+// to int); with 'l' it is 32 bits (int32_t/uint32_t). AnsiUpper/AnsiLower change ASCII letters only, so
+// UTF-8 names on the host pass through unchanged.
 int wvsprintfN(LPSTR out, size_t size, LPCSTR format, va_list args);
 int wsprintfN(LPSTR out, size_t size, LPCSTR format, ...);
 template <size_t N>

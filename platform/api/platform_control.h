@@ -17,10 +17,13 @@ struct PlatformSettings {
     uint64_t memoryBudget = 0;      // LUMORA_MEMORY_BUDGET=bytes of global memory, 0 = unlimited
     std::string windowsDirectory;   // LUMORA_WINDIR, else $XDG_CONFIG_HOME/lumora, else ~/.config/lumora
     std::string drives;             // LUMORA_DRIVES="C=/;D=/mnt/d" (default C=/)
-    std::string moduleFile;         // host path of the program, for GetModuleFileName
+    std::string moduleFile;         // host path of the program, for GetModuleFileName (default: the running
+                                    // executable); kept across PlatformInit
 };
 
-// Reads environment and SYSTEM.INI; safe to call again (tests do, after changing the environment).
+// Reads environment and SYSTEM.INI; safe to call again (tests do, after changing the environment). It
+// starts the paths afresh: the drive map from the settings, every drive's current directory at its root,
+// and the current drive and directory at the host's working directory when a drive holds it (else C:\).
 void PlatformInit();
 PlatformSettings& PlatformConfig();
 
@@ -39,8 +42,12 @@ std::string PlatformDosToHost(const std::string& dosPath);     // "" when the dr
 std::string PlatformHostToDos(const std::string& hostPath);    // "" when no drive holds it
 std::string PlatformFullDosPath(const std::string& path);      // absolute, upper-cased DOS form
 
-// Clock: the host supplies milliseconds; headless hosts install a virtual clock.
+// Clock: the host supplies milliseconds; headless hosts install a virtual clock. PlatformSetClock(nullptr)
+// goes back to the host's clock. The virtual clock stands at its start until it is advanced (wrapping at 32
+// bits, as GetCurrentTime does).
 void PlatformSetClock(std::function<DWORD()> clock);
+void PlatformUseVirtualClock(DWORD startMilliseconds);
+void PlatformAdvanceClock(DWORD milliseconds);
 
 // Message boxes. Until a window manager runs them, each box is recorded and answered by the host's
 // answerer (default: the first button), so tests and the script runner can read them.

@@ -1,10 +1,15 @@
 // The platform's own settings: environment first, then SYSTEM.INI [Lumora] for what the environment leaves.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "kernel.h"
+#include "kernel/kernel_internal.h"
 #include "platform_control.h"
 
 namespace {
@@ -36,7 +41,17 @@ void parseDisplay(const std::string& text, PlatformSettings& s) {
     if (n == 3 && (bits == 4 || bits == 8)) s.displayBits = bits;
 }
 
-bool truthy(const std::string& v) { return !v.empty() && (v[0] == '1' || v[0] == 'y' || v[0] == 'Y' || v[0] == 't' || v[0] == 'T'); }
+std::string runningExecutable() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+// "1", "yes", "true", "on" in any case, as the program reads its own booleans.
+bool truthy(const std::string& v) {
+    char c = v.empty() ? 0 : kernel_internal::AsciiUpper(v[0]);
+    return c == '1' || c == 'Y' || c == 'T' || (c == 'O' && v.size() > 1 && kernel_internal::AsciiUpper(v[1]) == 'N');
+}
 
 }  // namespace
 
@@ -49,8 +64,9 @@ void PlatformInit() {
     PlatformSettings& s = PlatformConfig();
     std::string module = s.moduleFile;
     s = PlatformSettings{};
-    s.moduleFile = module;
+    s.moduleFile = module.empty() ? runningExecutable() : module;
     s.windowsDirectory = envOr("LUMORA_WINDIR", defaultWindowsDirectory());
+    kernel_internal::ResetPaths();
 
     // SYSTEM.INI lives in the Windows directory, so it can only fill in what the environment left open.
     auto setting = [](const char* env, const char* key) {
@@ -64,15 +80,25 @@ void PlatformInit() {
     s.drives = setting("LUMORA_DRIVES", "Drives");
     if (s.drives.empty()) s.drives = "C=/";
 
-    // Drive map: "C=/;D=/mnt/d".
+    // Drive map: "C=/;D=/mnt/d". Only absolute host folders can be drives.
     size_t pos = 0;
+    char firstDrive = 0;
     while (pos < s.drives.size()) {
         size_t end = s.drives.find(';', pos);
         if (end == std::string::npos) end = s.drives.size();
         std::string item = s.drives.substr(pos, end - pos);
-        if (item.size() >= 3 && item[1] == '=') PlatformSetDrive(item[0], item.substr(2));
+        if (item.size() >= 3 && item[1] == '=' && item[2] == '/' && std::isalpha(static_cast<unsigned char>(item[0]))) {
+            PlatformSetDrive(item[0], item.substr(2));
+            if (!firstDrive) firstDrive = item[0];
+        }
         pos = end + 1;
     }
+
+    // The current drive and directory: where the host runs us, as the shell would have left them.
+    char cwd[4096];
+    if (!(::getcwd(cwd, sizeof cwd) && PlatformSetCurrentDirectory(cwd)) && !PlatformSetCurrentDirectory("C:\\") &&
+        firstDrive)
+        PlatformSetCurrentDirectory(std::string(1, firstDrive) + ":\\");
 }
 
 DWORD GetWinFlags() {
@@ -81,8 +107,10 @@ DWORD GetWinFlags() {
 
 int GetModuleFileName(HINSTANCE, LPSTR out, int size) {
     if (!out || size <= 0) return 0;
+    // The DOS form, upper-cased as Windows reports module names. A program outside every drive is reported
+    // at the root of C:, where nothing beside it will be found.
     std::string dos = PlatformHostToDos(PlatformConfig().moduleFile);
-    if (dos.empty()) dos = "C:\\LUMORA.EXE";
+    dos = dos.empty() ? "C:\\LUMORA.EXE" : PlatformFullDosPath(dos);
     int n = std::min<int>(int(dos.size()), size - 1);
     std::memcpy(out, dos.data(), size_t(n));
     out[n] = 0;
@@ -92,7 +120,7 @@ int GetModuleFileName(HINSTANCE, LPSTR out, int size) {
 UINT GetWindowsDirectory(LPSTR out, UINT size) {
     if (!out || size == 0) return 0;
     std::string dos = PlatformHostToDos(PlatformConfig().windowsDirectory);
-    if (dos.empty()) dos = PlatformConfig().windowsDirectory;
+    dos = dos.empty() ? PlatformConfig().windowsDirectory : PlatformFullDosPath(dos);
     UINT n = UINT(std::min<size_t>(dos.size(), size - 1));
     std::memcpy(out, dos.data(), n);
     out[n] = 0;

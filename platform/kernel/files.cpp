@@ -1,41 +1,56 @@
 // Files: DOS paths mapped onto host folders, and the DOS-style handle calls over POSIX descriptors.
+//
+// A DOS path names a drive (or the current one), then components from the drive's root (or from the drive's
+// current directory). The drive map gives each drive a host folder; every component is looked up in its host
+// folder ignoring case, so C:\PICS\CAT.GIF finds /pics/Cat.gif. Components keep whatever length they have
+// (long names are kept, never shortened to 8.3). A path that begins with '/' is a host path, taken as it is.
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kernel.h"
+#include "kernel/kernel_internal.h"
 #include "platform_control.h"
+
+using kernel_internal::AsciiUpper;
 
 namespace {
 
+using Components = std::vector<std::string>;
+
 struct PathState {
-    std::array<std::string, 26> drives;  // host folder of each drive, "" when unmapped
+    std::array<std::string, 26> drives;     // host folder of each drive, "" when unmapped
     char currentDrive = 'C';
-    std::array<std::string, 26> currentDir;  // per drive, DOS form without drive, e.g. "\PICS"
+    std::array<Components, 26> currentDir;  // per drive, components from its root
 };
 
+// Before PlatformInit has run, C: is the host's root, as by default.
 PathState& paths() {
     static PathState state;
+    static bool mapped = [] {
+        state.drives[2].assign(1, '/');
+        return true;
+    }();
+    (void)mapped;
     return state;
 }
 
 int driveIndex(char letter) {
-    letter = char(std::toupper(static_cast<unsigned char>(letter)));
+    letter = AsciiUpper(letter);
     return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
-std::vector<std::string> splitComponents(const std::string& path) {
-    std::vector<std::string> parts;
+Components splitComponents(const std::string& path) {
+    Components parts;
     std::string cur;
     for (char c : path) {
         if (c == '\\' || c == '/') {
@@ -49,9 +64,9 @@ std::vector<std::string> splitComponents(const std::string& path) {
     return parts;
 }
 
-// Normalises "." and ".." away; ".." never climbs above the root.
-std::vector<std::string> normalise(const std::vector<std::string>& parts) {
-    std::vector<std::string> out;
+// Takes "." and ".." away; ".." never climbs above the root.
+Components normalise(const Components& parts) {
+    Components out;
     for (const auto& p : parts) {
         if (p == ".") continue;
         if (p == "..") {
@@ -63,27 +78,13 @@ std::vector<std::string> normalise(const std::vector<std::string>& parts) {
     return out;
 }
 
-// Finds `name` in host folder `dir`: exactly if it exists, else the first case-insensitive match.
-std::string resolveComponent(const std::string& dir, const std::string& name) {
-    std::string exact = dir + (dir.ends_with('/') ? "" : "/") + name;
-    struct stat st;
-    if (::lstat(exact.c_str(), &st) == 0) return name;
-    DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
-    if (!d) return name;
-    std::string found = name;
-    while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
+std::string joinHost(const std::string& dir, const std::string& name) {
+    return dir + (dir.ends_with('/') ? "" : "/") + name;
 }
 
 struct DosPath {
     int drive = -1;
-    std::vector<std::string> parts;  // from the drive's root
+    Components parts;  // from the drive's root
 };
 
 // Parses a DOS path against the current drive and directory. Host paths are not DOS paths.
@@ -96,8 +97,8 @@ DosPath parseDos(const std::string& path) {
         p.drive = driveIndex(rest[0]);
         rest = rest.substr(2);
     }
-    std::vector<std::string> base;
-    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) base = splitComponents(s.currentDir[size_t(p.drive)]);
+    Components base;
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) base = s.currentDir[size_t(p.drive)];
     auto more = splitComponents(rest);
     base.insert(base.end(), more.begin(), more.end());
     p.parts = normalise(base);
@@ -105,11 +106,6 @@ DosPath parseDos(const std::string& path) {
 }
 
 bool isHostPath(const std::string& path) { return !path.empty() && path[0] == '/'; }
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string dosString(const DosPath& p) {
     std::string out(1, char('A' + p.drive));
@@ -119,28 +115,51 @@ std::string dosString(const DosPath& p) {
     return out;
 }
 
-struct OpenFileEntry {
-    int fd = -1;
-};
+// DOS error codes for OFSTRUCT.nErrCode.
+constexpr UINT kErrFileNotFound = 2;
+constexpr UINT kErrPathNotFound = 3;
+constexpr UINT kErrTooManyOpenFiles = 4;
+constexpr UINT kErrAccessDenied = 5;
+constexpr UINT kErrInvalidDrive = 15;
 
-std::vector<OpenFileEntry>& fileTable() {
-    static std::vector<OpenFileEntry> table(64);
+UINT dosError(int err, const std::string& host) {
+    switch (err) {
+        case ENOENT: {
+            // A missing folder on the way is "path not found"; a missing last component is "file not found".
+            std::string dir = host.substr(0, host.rfind('/'));
+            struct stat st;
+            if (!dir.empty() && (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return kErrPathNotFound;
+            return kErrFileNotFound;
+        }
+        case ENOTDIR:
+        case ENAMETOOLONG: return kErrPathNotFound;
+        case EMFILE:
+        case ENFILE: return kErrTooManyOpenFiles;
+        default: return kErrAccessDenied;
+    }
+}
+
+// DOS numbers its first handles for the standard devices; files start at 5.
+constexpr int kFirstFile = 5;
+constexpr size_t kMaxFiles = 64;
+
+std::vector<int>& fileTable() {
+    static std::vector<int> table(kMaxFiles, -1);
     return table;
 }
 
 int fdOf(HFILE f) {
     auto& t = fileTable();
-    if (f < 5 || size_t(f) >= t.size() + 5) return -1;
-    return t[size_t(f - 5)].fd;
+    if (f < kFirstFile || size_t(f - kFirstFile) >= t.size()) return -1;
+    return t[size_t(f - kFirstFile)];
 }
 
-// DOS numbers its first handles for the standard devices; files start at 5.
 HFILE addFile(int fd) {
     auto& t = fileTable();
     for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].fd < 0) {
-            t[i].fd = fd;
-            return HFILE(i + 5);
+        if (t[i] < 0) {
+            t[i] = fd;
+            return HFILE(i + kFirstFile);
         }
     }
     ::close(fd);
@@ -149,12 +168,41 @@ HFILE addFile(int fd) {
 
 }  // namespace
 
+namespace kernel_internal {
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
+std::string ResolveHostComponent(const std::string& dir, const std::string& name) {
+    struct stat st;
+    if (::lstat(joinHost(dir, name).c_str(), &st) == 0) return name;
+    DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+    if (!d) return name;
+    std::string found;
+    while (dirent* e = ::readdir(d)) {
+        std::string entry = e->d_name;
+        // Several entries can differ only in case; take the first in byte order, so the choice is stable.
+        if (SameIgnoringCase(entry, name) && (found.empty() || entry < found)) found = entry;
+    }
+    ::closedir(d);
+    return found.empty() ? name : found;
+}
+
+void ResetPaths() { paths() = PathState{}; }  // no drives at all: PlatformInit maps them
+
+}  // namespace kernel_internal
+
 void PlatformSetDrive(char letter, const std::string& hostFolder) {
     int i = driveIndex(letter);
     if (i < 0) return;
     std::string folder = hostFolder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     paths().drives[size_t(i)] = folder;
+    paths().currentDir[size_t(i)].clear();
 }
 
 std::string PlatformDosToHost(const std::string& path) {
@@ -163,20 +211,16 @@ std::string PlatformDosToHost(const std::string& path) {
     const std::string& root = paths().drives[size_t(p.drive)];
     if (root.empty()) return "";
     std::string host = root;
-    for (const auto& part : p.parts) {
-        std::string name = resolveComponent(host, part);
-        host += (host.ends_with('/') ? "" : "/") + name;
-    }
+    for (const auto& part : p.parts) host = joinHost(host, kernel_internal::ResolveHostComponent(host, part));
     return host;
 }
 
 std::string PlatformHostToDos(const std::string& hostPath) {
-    if (hostPath.empty() || hostPath[0] != '/') return "";
+    if (!isHostPath(hostPath)) return "";
     auto hostParts = normalise(splitComponents(hostPath));
     // The drive whose folder is the longest prefix of the path wins.
     int best = -1;
     size_t bestLen = 0;
-    std::vector<std::string> bestRoot;
     for (int i = 0; i < 26; ++i) {
         const std::string& root = paths().drives[size_t(i)];
         if (root.empty()) continue;
@@ -198,9 +242,9 @@ std::string PlatformHostToDos(const std::string& hostPath) {
 std::string PlatformFullDosPath(const std::string& path) {
     if (isHostPath(path)) {
         std::string dos = PlatformHostToDos(path);
-        return dos.empty() ? path : upper(dos);
+        return dos.empty() ? path : AsciiUpper(dos);
     }
-    return upper(dosString(parseDos(path)));
+    return AsciiUpper(dosString(parseDos(path)));
 }
 
 bool PlatformSetCurrentDirectory(const std::string& path) {
@@ -212,41 +256,53 @@ bool PlatformSetCurrentDirectory(const std::string& path) {
     if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     PathState& s = paths();
     s.currentDrive = char('A' + p.drive);
-    std::string dir;
-    for (const auto& part : p.parts) dir += "\\" + part;
-    s.currentDir[size_t(p.drive)] = dir;
+    s.currentDir[size_t(p.drive)] = p.parts;
     return true;
 }
 
 std::string PlatformCurrentDirectory() {
     PathState& s = paths();
-    int d = driveIndex(s.currentDrive);
     DosPath p;
-    p.drive = d;
-    p.parts = splitComponents(s.currentDir[size_t(d)]);
-    return upper(dosString(p));
+    p.drive = driveIndex(s.currentDrive);
+    p.parts = s.currentDir[size_t(p.drive)];
+    return AsciiUpper(dosString(p));
 }
 
 HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT style) {
     OFSTRUCT local;
     if (!of) of = &local;
+    // OF_REOPEN opens the path an earlier call left in the OFSTRUCT; copy it before the struct is rewritten.
+    std::string given = (style & OF_REOPEN) ? std::string(of->szPathName, strnlen(of->szPathName, OFS_MAXPATHNAME))
+                                            : std::string(name ? name : "");
+    of->cBytes = BYTE(sizeof(OFSTRUCT));
+    of->fFixedDisk = 1;
     of->nErrCode = 0;
-    if (!name || !*name) {
-        of->nErrCode = 2;
+    if (given.empty()) {
+        of->nErrCode = kErrFileNotFound;
         return HFILE_ERROR;
     }
-    std::string full = PlatformFullDosPath(name);
-    std::strncpy(of->szPathName, full.c_str(), sizeof of->szPathName - 1);
-    of->szPathName[sizeof of->szPathName - 1] = 0;
-    std::string host = PlatformDosToHost(name);
+    // The full path must fit the OFSTRUCT whole: a cut path would name another file later.
+    std::string full = PlatformFullDosPath(given);
+    if (full.size() >= size_t(OFS_MAXPATHNAME)) {
+        of->nErrCode = kErrPathNotFound;
+        return HFILE_ERROR;
+    }
+    std::memset(of->szPathName, 0, sizeof of->szPathName);
+    std::memcpy(of->szPathName, full.data(), full.size());
+    std::string host = PlatformDosToHost(given);
     if (host.empty()) {
-        of->nErrCode = 15;  // invalid drive
+        of->nErrCode = kErrInvalidDrive;
         return HFILE_ERROR;
     }
     if (style & OF_PARSE) return 0;
     if (style & OF_DELETE) {
+        struct stat st;
+        if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            of->nErrCode = kErrAccessDenied;
+            return HFILE_ERROR;
+        }
         if (::unlink(host.c_str()) != 0) {
-            of->nErrCode = 2;
+            of->nErrCode = dosError(errno, host);
             return HFILE_ERROR;
         }
         return 1;
@@ -257,23 +313,26 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT style) {
         case OF_READWRITE: flags |= O_RDWR; break;
         default: flags |= O_RDONLY; break;
     }
-    if (style & OF_CREATE) flags |= O_CREAT | O_TRUNC | ((style & 3) == OF_READ ? O_RDWR : 0);
+    // DOS creates files for reading and writing, and truncates an existing one.
+    if (style & OF_CREATE) flags = (flags & ~O_ACCMODE) | O_RDWR | O_CREAT | O_TRUNC;
     int fd = ::open(host.c_str(), flags, 0644);
     if (fd < 0) {
-        of->nErrCode = errno == ENOENT ? 2 : errno == EACCES ? 5 : 4;
+        of->nErrCode = dosError(errno, host);
         return HFILE_ERROR;
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
-        of->nErrCode = 5;
+        of->nErrCode = kErrAccessDenied;
         return HFILE_ERROR;
     }
     if (style & OF_EXIST) {
         ::close(fd);
         return 1;
     }
-    return addFile(fd);
+    HFILE f = addFile(fd);
+    if (f == HFILE_ERROR) of->nErrCode = kErrTooManyOpenFiles;
+    return f;
 }
 
 HFILE _lopen(LPCSTR name, int mode) {
@@ -288,14 +347,14 @@ HFILE _lcreat(LPCSTR name, int) {
 
 UINT _lread(HFILE f, void* buffer, UINT count) {
     int fd = fdOf(f);
-    if (fd < 0) return HFILE_IO_ERROR;
+    if (fd < 0 || (!buffer && count)) return HFILE_IO_ERROR;
     size_t done = 0;
     auto* p = static_cast<unsigned char*>(buffer);
     while (done < count) {
         ssize_t n = ::read(fd, p + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return HFILE_IO_ERROR;
-        if (n == 0) break;
+        if (n == 0) break;  // end of file: a short count
         done += size_t(n);
     }
     return UINT(done);
@@ -304,11 +363,18 @@ UINT _lread(HFILE f, void* buffer, UINT count) {
 UINT _lwrite(HFILE f, const void* buffer, UINT count) {
     int fd = fdOf(f);
     if (fd < 0) return HFILE_IO_ERROR;
+    if (count == 0) {
+        // As DOS does: writing no bytes makes the current position the end of the file.
+        off_t here = ::lseek(fd, 0, SEEK_CUR);
+        return here >= 0 && ::ftruncate(fd, here) == 0 ? 0 : HFILE_IO_ERROR;
+    }
+    if (!buffer) return HFILE_IO_ERROR;
     size_t done = 0;
     auto* p = static_cast<const unsigned char*>(buffer);
     while (done < count) {
         ssize_t n = ::write(fd, p + done, count - done);
         if (n < 0 && errno == EINTR) continue;
+        // A full disk ends the write short; the caller sees fewer bytes than it asked for.
         if (n <= 0) return done ? UINT(done) : HFILE_IO_ERROR;
         done += size_t(n);
     }
@@ -317,16 +383,16 @@ UINT _lwrite(HFILE f, const void* buffer, UINT count) {
 
 LONG _llseek(HFILE f, LONG offset, int origin) {
     int fd = fdOf(f);
-    if (fd < 0) return -1;
+    if (fd < 0 || origin < 0 || origin > 2) return -1;
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
     off_t r = ::lseek(fd, off_t(offset), whence);
-    return r < 0 || r > 0x7FFFFFFF ? -1 : LONG(r);
+    return r < 0 || r > off_t(INT32_MAX) ? -1 : LONG(r);
 }
 
 HFILE _lclose(HFILE f) {
     int fd = fdOf(f);
     if (fd < 0) return HFILE_ERROR;
-    fileTable()[size_t(f - 5)].fd = -1;
+    fileTable()[size_t(f - kFirstFile)] = -1;
     // A failed close can mean the data never reached the disk; report it.
     return ::close(fd) == 0 ? 0 : HFILE_ERROR;
 }

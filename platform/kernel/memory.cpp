@@ -52,10 +52,12 @@ struct Heap {
             next = next + 1 == kSlots ? 1 : next + 1;
             Block& b = slots[slot];
             if (b.live) continue;
-            // Even a 0-byte block gets storage so that a lock yields a valid pointer.
-            unsigned char* p = static_cast<unsigned char*>(std::malloc(size ? size : 1));
+            // Even a 0-byte block gets storage so that a lock yields a valid pointer. Zeroed blocks come from
+            // calloc, which hands out fresh pages without touching them.
+            size_t n = size ? size : 1;
+            void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(n, 1) : std::malloc(n);
+            unsigned char* p = static_cast<unsigned char*>(raw);
             if (!p) return 0;
-            if (flags & GMEM_ZEROINIT) std::memset(p, 0, size);
             b.data = p;
             b.size = size;
             b.flags = flags;
@@ -74,7 +76,14 @@ struct Heap {
         if (flags & GMEM_MODIFY) return true;
         if (size > maxSize) return false;
         if (size > b->size && !withinBudget(size - b->size)) return false;
-        if (b->locks > 0 && size > b->size) return false;  // a locked block cannot move
+        if (b->locks > 0) {
+            // A locked block cannot move: it may only keep its size or shrink where it is.
+            if (size > b->size) return false;
+            bytes = bytes - b->size + size;
+            b->size = size;
+            return true;
+        }
+        // An unlocked block always moves, so a pointer kept from an earlier lock fails loudly under ASan.
         unsigned char* p = static_cast<unsigned char*>(std::malloc(size ? size : 1));
         if (!p) return false;
         DWORD keep = size < b->size ? size : b->size;
@@ -93,8 +102,9 @@ struct Heap {
         std::free(b->data);
         bytes -= b->size;
         --live;
-        *b = Block{nullptr, 0, 0, 0, (b->generation + 1) % kGenerations ? (b->generation + 1) % kGenerations : 1,
-                   false};
+        // The next generation, skipping 0, so that the slot's next handle differs from every recent one.
+        unsigned generation = (b->generation + 1) % kGenerations;
+        *b = Block{nullptr, 0, 0, 0, generation ? generation : 1, false};
         return true;
     }
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "kernel.h"
 #include "platform_control.h"
@@ -54,6 +56,119 @@ TEST(LocalMemory, LimitedTo64K) {
     ASSERT_TRUE(h);
     EXPECT_EQ(LocalSize(h), 1000u);
     EXPECT_FALSE(LocalFree(h));
+}
+
+TEST(GlobalMemory, HandlesAreTyped16BitAndNeverZero) {
+    static_assert(sizeof(HGLOBAL) == 2 && sizeof(HLOCAL) == 2);
+    static_assert(!std::is_convertible_v<HLOCAL, HGLOBAL> && !std::is_convertible_v<int, HGLOBAL>);
+    std::vector<HGLOBAL> blocks;
+    for (int i = 0; i < 300; ++i) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4);
+        ASSERT_TRUE(h);
+        for (HGLOBAL other : blocks) ASSERT_NE(h, other) << "every live handle differs";
+        blocks.push_back(h);
+    }
+    for (HGLOBAL h : blocks) EXPECT_FALSE(GlobalFree(h));
+}
+
+TEST(GlobalMemory, AStaleHandleStaysDeadWhenItsSlotIsUsedAgain) {
+    // Keep freeing and allocating: the slot of the first block is reused long before its handle could be.
+    HGLOBAL first = GlobalAlloc(GHND, 8);
+    ASSERT_TRUE(first);
+    GlobalFree(first);
+    for (int i = 0; i < 5000; ++i) {  // more than the 4095 slots: the first slot comes round again
+        HGLOBAL h = GlobalAlloc(GHND, 8);
+        ASSERT_TRUE(h);
+        ASSERT_NE(h, first) << i;
+        ASSERT_EQ(GlobalLock(first), nullptr) << i;
+        GlobalFree(h);
+    }
+    EXPECT_EQ(GlobalSize(first), 0u);
+}
+
+TEST(GlobalMemory, LockCountsAndShrinkingInPlace) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 1000);
+    ASSERT_TRUE(h);
+    void* a = GlobalLock(h);
+    void* b = GlobalLock(h);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(GlobalFlags(h) & 0xFF, 2u);
+    EXPECT_NE(GlobalUnlock(h), 0) << "still locked once";
+    std::memset(a, 0x5A, 1000);
+    // A locked block may shrink, and stays where it is: the pointer held remains good.
+    ASSERT_EQ(GlobalReAlloc(h, 100, GMEM_MOVEABLE), h);
+    EXPECT_EQ(GlobalSize(h), 100u);
+    EXPECT_EQ(static_cast<unsigned char*>(a)[99], 0x5A);
+    EXPECT_EQ(GlobalLock(h), a);
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalUnlock(h), 0);
+    EXPECT_EQ(GlobalUnlock(h), 0) << "an unlocked block stays at 0";
+    EXPECT_EQ(GlobalFlags(h) & 0xFF, 0u);
+    GlobalFree(h);
+}
+
+TEST(GlobalMemory, ReallocMovesAndKeepsContents) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 64);
+    ASSERT_TRUE(h);
+    auto* p = static_cast<unsigned char*>(GlobalLock(h));
+    for (int i = 0; i < 64; ++i) p[i] = static_cast<unsigned char>(i);
+    GlobalUnlock(h);
+    ASSERT_EQ(GlobalReAlloc(h, 32, 0), h);
+    ASSERT_EQ(GlobalReAlloc(h, 100000, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+    p = static_cast<unsigned char*>(GlobalLock(h));
+    for (int i = 0; i < 32; ++i) ASSERT_EQ(p[i], i);
+    for (int i = 32; i < 100000; ++i) ASSERT_EQ(p[i], 0) << i;
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalReAlloc(h, 10, GMEM_MODIFY | GMEM_MOVEABLE), h) << "GMEM_MODIFY changes no size";
+    EXPECT_EQ(GlobalSize(h), 100000u);
+    GlobalFree(h);
+}
+
+TEST(GlobalMemory, LargeBlocksAndCounters) {
+    int live = PlatformLiveGlobalBlocks();
+    uint64_t bytes = PlatformGlobalBytesInUse();
+    // A 4000 x 3000 picture at 24 bits: over 32 MB in one block, addressed by 32-bit offsets.
+    const DWORD size = 40 + 4000u * 3000u * 3u;
+    HGLOBAL h = GlobalAlloc(GHND, size);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(PlatformLiveGlobalBlocks(), live + 1);
+    EXPECT_EQ(PlatformGlobalBytesInUse(), bytes + size);
+    auto* p = static_cast<unsigned char*>(GlobalLock(h));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[size - 1], 0);
+    p[size - 1] = 1;
+    GlobalUnlock(h);
+    GlobalFree(h);
+    EXPECT_EQ(PlatformLiveGlobalBlocks(), live);
+    EXPECT_EQ(PlatformGlobalBytesInUse(), bytes);
+    EXPECT_FALSE(GlobalAlloc(GHND, 0x80000000u)) << "beyond 2 GB";
+}
+
+TEST(GlobalMemory, ZeroByteBlocks) {
+    HGLOBAL h = GlobalAlloc(GHND, 0);
+    ASSERT_TRUE(h);
+    EXPECT_NE(GlobalLock(h), nullptr);
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalSize(h), 0u);
+    EXPECT_FALSE(GlobalFree(h));
+}
+
+TEST(LocalMemory, BlocksLocksAndStaleHandles) {
+    int live = PlatformLiveLocalBlocks();
+    HLOCAL h = LocalAlloc(LHND, 256);
+    ASSERT_TRUE(h);
+    auto* p = static_cast<unsigned char*>(LocalLock(h));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(p[i], 0);
+    EXPECT_EQ(LocalUnlock(h), 0);
+    EXPECT_EQ(LocalReAlloc(h, 0xFFF0, LMEM_MOVEABLE), h);
+    EXPECT_FALSE(LocalReAlloc(h, 0xFFF1, LMEM_MOVEABLE)) << "a local block stays within 64 KB";
+    EXPECT_EQ(LocalSize(h), 0xFFF0u);
+    EXPECT_EQ(PlatformLiveLocalBlocks(), live + 1);
+    EXPECT_FALSE(LocalFree(h));
+    EXPECT_EQ(LocalFree(h), h) << "freed once only";
+    EXPECT_EQ(LocalLock(h), nullptr);
+    EXPECT_EQ(PlatformLiveLocalBlocks(), live);
 }
 
 }  // namespace

@@ -1,0 +1,317 @@
+// Format detection and bitmap files.
+#include "bitmap_file.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "byte_order.h"
+#include "dialogs/settings.h"
+#include "gif_reader.h"
+#include "image/packed_dib.h"
+#include "pcx_reader.h"
+#include "shell/document.h"
+
+int16_t FileRowsTopDown;
+
+namespace {
+
+constexpr UINT kPiece = 32768;
+constexpr LONG kMaxDimension = 32767;     // row loops and window sizes use 16 bits
+constexpr uint64_t kMaxBlock = 0x7FFFFFFF;  // pixel offsets are 32-bit and positive
+constexpr int SEEK_FROM_START = 0;
+constexpr int SEEK_FROM_CURRENT = 1;
+constexpr int SEEK_FROM_END = 2;
+
+char failure[96];
+
+HGLOBAL fail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(failure, sizeof failure, format, args);
+    va_end(args);
+    return 0;
+}
+
+bool supportedBitCount(unsigned bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24; }
+
+// Entries a picture of this depth can use; a 24-bit picture may carry up to 256 as a palette hint.
+DWORD maxColors(unsigned bits) { return bits == 24 ? 256 : DWORD(1) << bits; }
+
+// Checks a completed header copy before pixels are placed behind it, whoever built it.
+bool pixelAreaIsSound(const BITMAPINFOHEADER& h) {
+    if (h.biSize != 40 || h.biWidth < 1 || h.biWidth > kMaxDimension || h.biHeight < 1 ||
+        h.biHeight > kMaxDimension || !supportedBitCount(h.biBitCount) || ColorCount(&h) > maxColors(h.biBitCount))
+        return false;
+    if (h.biCompression == BI_RGB) return h.biSizeImage >= uint64_t(RowStride(h.biWidth, h.biBitCount)) * h.biHeight;
+    return (h.biCompression == BI_RLE8 && h.biBitCount == 8) || (h.biCompression == BI_RLE4 && h.biBitCount == 4);
+}
+
+void turnRowsOver(BYTE* pixels, DWORD stride, LONG height) {
+    for (LONG top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels + DWORD(top) * stride, pixels + DWORD(top) * stride + stride,
+                         pixels + DWORD(bottom) * stride);
+}
+
+}  // namespace
+
+const char* ImageReadFailure() { return failure; }
+
+HGLOBAL ReadImageHeader(HFILE file) {
+    failure[0] = 0;
+    FileRowsTopDown = 0;
+    const LONG start = _llseek(file, 0, SEEK_FROM_CURRENT);
+    const LONG end = start < 0 ? -1 : _llseek(file, 0, SEEK_FROM_END);
+    if (end < 0 || _llseek(file, start, SEEK_FROM_START) != start) return fail("cannot read the file");
+
+    BYTE head[14];
+    if (_lread(file, head, sizeof head) != sizeof head) return fail("file too short");
+    FileIsPcx = 0;
+    const bool gifSignature = head[0] == 'G' && head[1] == 'I';
+    if (gifSignature) {
+        if (HGLOBAL block = ReadGifHeader(file)) {
+            FileIsGif = 1;
+            return block;
+        }
+    } else {
+        FileIsGif = 0;
+        if (head[0] == 0x0A) {
+            if (HGLOBAL block = ReadPcxHeader(file)) {
+                FileIsPcx = 1;
+                return block;
+            }
+        }
+    }
+
+    const bool fileHeader = head[0] == 'B' && head[1] == 'M';
+    DWORD offBits = 0;
+    if (fileHeader) offBits = LittleEndianReader(head + 10, 4).u32();
+    const LONG headerStart = start + (fileHeader ? LONG(sizeof head) : 0);
+    _llseek(file, headerStart, SEEK_FROM_START);
+
+    BYTE raw[40] = {};
+    const UINT got = _lread(file, raw, sizeof raw);
+    LittleEndianReader in(raw, sizeof raw);
+    const DWORD headerSize = in.u32();
+    if (got != sizeof raw && (headerSize == 12 || headerSize == 40)) return fail("file too short for a bitmap header");
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    DWORD declaredColors = ColorCount(raw);
+    if (headerSize == 12) {
+        h.biWidth = in.u16();
+        h.biHeight = in.u16();
+        h.biPlanes = in.u16();
+        h.biBitCount = in.u16();
+    } else if (headerSize == 40) {
+        h.biWidth = in.i32();
+        h.biHeight = in.i32();
+        h.biPlanes = in.u16();
+        h.biBitCount = in.u16();
+        h.biCompression = in.u32();
+        h.biSizeImage = in.u32();
+        h.biXPelsPerMeter = in.i32();
+        h.biYPelsPerMeter = in.i32();
+        h.biClrUsed = in.u32();
+        h.biClrImportant = in.u32();
+        // Counts of 64K and more are nonsense whatever their low half says; they are cut down below.
+        if (h.biClrUsed > 0xFFFF) declaredColors = h.biClrUsed;
+    } else if (gifSignature) {
+        return fail("not a readable GIF file");
+    } else if (head[0] == 0x0A) {
+        return fail("not a readable PCX file");
+    } else if (fileHeader) {
+        return fail("bitmap header of %lu bytes not supported", static_cast<unsigned long>(headerSize));
+    } else {
+        return fail("not a BMP, GIF or PCX file");
+    }
+
+    if (h.biWidth < 1 || h.biWidth > kMaxDimension)
+        return fail("width %ld out of range", static_cast<long>(h.biWidth));
+    if (h.biHeight == 0 || h.biHeight > kMaxDimension || h.biHeight < -kMaxDimension)
+        return fail("height %ld out of range", static_cast<long>(h.biHeight));
+    if (!supportedBitCount(h.biBitCount)) return fail("%u bits per pixel not supported", unsigned(h.biBitCount));
+    const bool compressionFits = h.biCompression == BI_RGB || (h.biCompression == BI_RLE8 && h.biBitCount == 8) ||
+                                 (h.biCompression == BI_RLE4 && h.biBitCount == 4);
+    if (!compressionFits)
+        return fail("compression %lu not supported at %u bits per pixel",
+                    static_cast<unsigned long>(h.biCompression), unsigned(h.biBitCount));
+    if (h.biHeight < 0) {
+        // Rows stored top-down: the block holds them bottom-up like every other picture.
+        if (h.biCompression != BI_RGB) return fail("compressed pixels cannot be stored top-down");
+        h.biHeight = -h.biHeight;
+        FileRowsTopDown = 1;
+    }
+
+    // A table longer than the depth can index is cut to what it can; the entries behind are skipped.
+    DWORD colors = std::min(declaredColors, maxColors(h.biBitCount));
+    const uint64_t surplusEntries = declaredColors - colors;
+    h.biClrUsed = colors;
+    if (headerSize == 12) h.biClrImportant = colors;
+
+    const uint64_t rowBytes = uint64_t(RowStride(h.biWidth, h.biBitCount)) * DWORD(h.biHeight);
+    const uint64_t fileLength = uint64_t(end);
+    if (h.biCompression == BI_RGB) {
+        // Every row must lie in the block, whatever the header claims; a short file leaves rows zero.
+        if (h.biSizeImage < rowBytes) h.biSizeImage = DWORD(rowBytes);
+        else if (h.biSizeImage > rowBytes && h.biSizeImage > fileLength)
+            return fail("pixel data size %lu larger than the file", static_cast<unsigned long>(h.biSizeImage));
+    } else {
+        if (h.biSizeImage == 0) h.biSizeImage = DWORD(rowBytes);
+        else if (h.biSizeImage > fileLength)
+            return fail("pixel data size %lu larger than the file", static_cast<unsigned long>(h.biSizeImage));
+    }
+    if (offBits != 0 && uint64_t(start) + offBits > kMaxBlock) return fail("pixel data offset out of range");
+
+    const UINT entrySize = headerSize == 12 ? 3 : 4;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + 4 * colors);
+    if (!block) return fail("not enough memory");
+    auto* p = static_cast<BYTE*>(GlobalLock(block));
+    if (!p) {
+        GlobalFree(block);
+        return fail("not enough memory");
+    }
+    std::memcpy(p, &h, sizeof h);
+    _llseek(file, headerStart + LONG(headerSize), SEEK_FROM_START);
+    if (colors > 0) {
+        // A short table leaves the missing entries zero.
+        BYTE* table = p + 40;
+        _lread(file, table, UINT(entrySize * colors));
+        if (entrySize == 3) {
+            for (DWORD i = colors; i-- > 0;) {
+                BYTE blue = table[3 * i], green = table[3 * i + 1], red = table[3 * i + 2];
+                table[4 * i] = blue;
+                table[4 * i + 1] = green;
+                table[4 * i + 2] = red;
+                table[4 * i + 3] = 0;
+            }
+        }
+    }
+    if (offBits != 0) {
+        _llseek(file, start + LONG(offBits), SEEK_FROM_START);
+    } else if (surplusEntries > 0) {
+        uint64_t pixelStart = uint64_t(_llseek(file, 0, SEEK_FROM_CURRENT)) + surplusEntries * entrySize;
+        _llseek(file, LONG(std::min<uint64_t>(pixelStart, fileLength)), SEEK_FROM_START);
+    }
+    GlobalUnlock(block);
+    return block;
+}
+
+HGLOBAL LoadImageFile(LPCSTR fileName) {
+    failure[0] = 0;
+    OFSTRUCT of;
+    HFILE file = OpenFile(fileName, &of, OF_READ);
+    if (file == HFILE_ERROR) return fail("cannot open the file");
+    HGLOBAL block = ReadImageHeader(file);
+    if (!block) {
+        _lclose(file);
+        return 0;
+    }
+    auto giveUp = [&](const char* why) {
+        GlobalFree(block);
+        _lclose(file);
+        return fail("%s", why);
+    };
+
+    BITMAPINFOHEADER h;
+    GetDibHeader(block, &h);
+    if (!pixelAreaIsSound(h)) return giveUp("inconsistent image header");
+    const DWORD tableBytes = ColorTableBytes(&h);
+    const uint64_t total = uint64_t(h.biSize) + tableBytes + h.biSizeImage;
+    if (total > kMaxBlock) return giveUp("image too large");
+    if (!GlobalReAlloc(block, DWORD(total), GMEM_MOVEABLE | GMEM_ZEROINIT)) return giveUp("not enough memory");
+    auto* p = static_cast<BYTE*>(GlobalLock(block));
+    if (!p) return giveUp("not enough memory");
+    BYTE* pixels = p + h.biSize + tableBytes;
+
+    // Pixel data that ends early is not an error: the rows not read stay zero.
+    if (FileIsGif) {
+        if (DecodeToScreen) {
+            GifDecodePending = 1;
+        } else {
+            EnterBusy(MainWindow);
+            DecodeGif(file, pixels, FALSE, HDC(), &h);
+            LeaveBusy(MainWindow);
+        }
+    } else if (FileIsPcx) {
+        DecodePcx(file, pixels, &h);
+    } else {
+        ReadHuge(file, pixels, h.biSizeImage);
+        if (FileRowsTopDown) turnRowsOver(pixels, RowStride(h.biWidth, h.biBitCount), h.biHeight);
+    }
+    GlobalUnlock(block);
+    _lclose(file);
+    return block;
+}
+
+BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block) {
+    BITMAPINFOHEADER h;
+    if (!block || !GetDibHeader(block, &h)) return 0;
+    // Only a 40-byte header says how much pixel data follows, and all of it must lie in the block.
+    const DWORD tableBytes = ColorTableBytes(&h);
+    const uint64_t content = uint64_t(h.biSize) + tableBytes + h.biSizeImage;
+    if (h.biSize != 40 || content > GlobalSize(block)) return 0;
+    const uint64_t total = 14 + content;
+    const uint64_t padded = (total + 3) & ~uint64_t(3);
+    if (padded > 0xFFFFFFFF) return 0;
+
+    OFSTRUCT of;
+    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
+    if (file == HFILE_ERROR) return 0;
+    BYTE head[14];
+    head[0] = 'B';
+    head[1] = 'M';
+    PutLE32(head + 2, DWORD(padded));  // the file's length in bytes
+    PutLE16(head + 6, 0);
+    PutLE16(head + 8, 0);
+    PutLE32(head + 10, 14 + h.biSize + tableBytes);
+    const BYTE zeros[3] = {0, 0, 0};
+    const UINT padding = UINT(padded - total);
+
+    const void* p = GlobalLock(block);
+    bool ok = p && _lwrite(file, head, sizeof head) == sizeof head && WriteHuge(file, p, DWORD(content)) == content &&
+              (padding == 0 || _lwrite(file, zeros, padding) == padding);
+    if (p) GlobalUnlock(block);
+    if (_lclose(file) != 0) ok = false;
+    return ok ? 1 : 0;
+}
+
+DWORD ReadHuge(HFILE file, void* area, DWORD count) {
+    auto* p = static_cast<BYTE*>(area);
+    DWORD left = count;
+    for (; left > kPiece; left -= kPiece, p += kPiece)
+        if (_lread(file, p, kPiece) != kPiece) return 0;
+    return _lread(file, p, UINT(left)) == left ? count : 0;
+}
+
+DWORD WriteHuge(HFILE file, const void* area, DWORD count) {
+    const auto* p = static_cast<const BYTE*>(area);
+    DWORD left = count;
+    for (; left > kPiece; left -= kPiece, p += kPiece)
+        if (_lwrite(file, p, kPiece) != kPiece) return 0;
+    return _lwrite(file, p, UINT(left)) == left ? count : 0;
+}
+
+HGLOBAL MakeDibHeader(int16_t width, int16_t height, const RGBQUAD* table, UINT count) {
+    // More entries than an 8-bit picture can index would break every table user.
+    if (count > 256 || (count > 0 && !table)) return 0;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + 4 * DWORD(count));
+    if (!block) return 0;
+    auto* p = static_cast<BYTE*>(GlobalLock(block));
+    if (!p) {
+        GlobalFree(block);
+        return 0;
+    }
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = count > 16 ? 8 : count > 2 ? 4 : 1;
+    h.biClrUsed = count;
+    h.biClrImportant = count;
+    std::memcpy(p, &h, sizeof h);
+    if (count > 0) std::memcpy(p + 40, table, 4 * size_t(count));
+    GlobalUnlock(block);
+    return block;
+}

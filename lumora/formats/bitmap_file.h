@@ -1,0 +1,33 @@
+// Format detection and bitmap files: the header reader every image file goes through, loading a whole
+// image, writing a BMP, and moving large pixel areas between files and memory.
+#pragma once
+
+#include "windows.h"
+
+// Reads header and colour table from the file's current position into an InfoBlock with a 40-byte header.
+// Leaves the file at the pixel data (bitmap files) or where the GIF or PCX header reader left it. Sets
+// FileIsGif, FileIsPcx and FileRowsTopDown. 0 on failure (the file stays open).
+HGLOBAL ReadImageHeader(HFILE file);
+
+// Loads the named file, pixels included, into a PackedDib. 0 on failure.
+HGLOBAL LoadImageFile(LPCSTR fileName);
+
+// Writes the PackedDib as a BMP file with a 14-byte file header. 1 on success, 0 when there is no valid
+// block, the file cannot be created or a write fails.
+BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block);
+
+// Move `count` bytes between a file and memory in pieces of 32768 bytes. Return `count`, or 0 on a short
+// transfer.
+DWORD ReadHuge(HFILE file, void* area, DWORD count);
+DWORD WriteHuge(HFILE file, const void* area, DWORD count);
+
+// A new InfoBlock (no pixel area) for a width x height image with `count` colours copied from `table`.
+HGLOBAL MakeDibHeader(int16_t width, int16_t height, const RGBQUAD* table, UINT count);
+
+// 1 when the bitmap file last read by ReadImageHeader stores its rows top-down. The InfoBlock then says
+// bottom-up with a positive height, as every block does, and LoadImageFile turns the rows over; whoever reads
+// pixel rows straight from the file must take them in the file's order.
+extern int16_t FileRowsTopDown;
+
+// Why the last ReadImageHeader or LoadImageFile failed, in a few words; "" after a success.
+const char* ImageReadFailure();

@@ -1,0 +1,223 @@
+// The GDI object table, stock objects, brushes and pens, DeleteObject and GetObject.
+#include <algorithm>
+#include <cstring>
+
+#include "gdi_core.h"
+
+namespace gdi {
+namespace {
+
+// A handle is (generation << 12) | slot, as for memory blocks; a freed slot moves its generation on.
+constexpr unsigned kSlotBits = 12;
+constexpr unsigned kSlots = 1u << kSlotBits;
+constexpr unsigned kGenerations = 1u << (16 - kSlotBits);
+
+struct Slot {
+    std::unique_ptr<Object> object;
+    unsigned generation = 1;
+};
+
+struct Table {
+    std::vector<Slot> slots = std::vector<Slot>(kSlots);
+    unsigned next = 1;
+    int live = 0;
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+Slot* slotOf(uint16_t handle) {
+    unsigned slot = handle & (kSlots - 1);
+    if (slot == 0) return nullptr;
+    Slot& s = table().slots[slot];
+    if (!s.object || s.generation != (handle >> kSlotBits)) return nullptr;
+    return &s;
+}
+
+}  // namespace
+
+Object* Find(uint16_t handle, Kind kind) {
+    Dsp();
+    Slot* s = slotOf(handle);
+    return s && s->object->kind == kind ? s->object.get() : nullptr;
+}
+
+Kind KindOf(uint16_t handle) {
+    Dsp();
+    Slot* s = slotOf(handle);
+    return s ? s->object->kind : Kind::None;
+}
+
+uint16_t AddObject(std::unique_ptr<Object> object) {
+    Table& t = table();
+    for (unsigned tries = 0; tries + 1 < kSlots; ++tries) {
+        unsigned slot = t.next;
+        t.next = t.next + 1 == kSlots ? 1 : t.next + 1;
+        Slot& s = t.slots[slot];
+        if (s.object) continue;
+        s.object = std::move(object);
+        if (!s.object->stock) ++t.live;
+        return uint16_t((s.generation << kSlotBits) | slot);
+    }
+    return 0;
+}
+
+bool RemoveObject(uint16_t handle) {
+    Slot* s = slotOf(handle);
+    if (!s) return false;
+    if (!s->object->stock) --table().live;
+    s->object.reset();
+    s->generation = (s->generation + 1) % kGenerations ? (s->generation + 1) % kGenerations : 1;
+    return true;
+}
+
+void ClearObjects() {
+    Table& t = table();
+    for (Slot& s : t.slots) {
+        if (s.object) {
+            s.object.reset();
+            s.generation = (s.generation + 1) % kGenerations ? (s.generation + 1) % kGenerations : 1;
+        }
+    }
+    t.live = 0;
+}
+
+void MakeStockObjects(Display& d) {
+    auto add = [](std::unique_ptr<Object> o) {
+        o->stock = true;
+        return AddObject(std::move(o));
+    };
+    auto brush = [&](UINT style, COLORREF c) {
+        auto b = std::make_unique<BrushObj>();
+        b->kind = Kind::Brush;
+        b->style = style;
+        b->color = c;
+        return add(std::move(b));
+    };
+    auto pen = [&](UINT style, COLORREF c) {
+        auto p = std::make_unique<PenObj>();
+        p->kind = Kind::Pen;
+        p->style = style;
+        p->color = c;
+        return add(std::move(p));
+    };
+    d.stock.fill(0);
+    d.stock[WHITE_BRUSH] = brush(BS_SOLID, RGB(255, 255, 255));
+    d.stock[LTGRAY_BRUSH] = brush(BS_SOLID, RGB(192, 192, 192));
+    d.stock[GRAY_BRUSH] = brush(BS_SOLID, RGB(128, 128, 128));
+    d.stock[DKGRAY_BRUSH] = brush(BS_SOLID, RGB(64, 64, 64));
+    d.stock[BLACK_BRUSH] = brush(BS_SOLID, RGB(0, 0, 0));
+    d.stock[NULL_BRUSH] = brush(BS_NULL, 0);
+    d.stock[WHITE_PEN] = pen(PS_SOLID, RGB(255, 255, 255));
+    d.stock[BLACK_PEN] = pen(PS_SOLID, RGB(0, 0, 0));
+    d.stock[NULL_PEN] = pen(PS_NULL, 0);
+    auto font = std::make_unique<FontObj>();
+    font->kind = Kind::Font;
+    uint16_t f = add(std::move(font));
+    for (int i : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT})
+        d.stock[size_t(i)] = f;
+    auto pal = std::make_unique<PaletteObj>();
+    pal->kind = Kind::Palette;
+    pal->isDefault = true;
+    pal->entries.assign(kStaticColors.begin(), kStaticColors.end());
+    d.stock[DEFAULT_PALETTE] = add(std::move(pal));
+    d.stockDefaultPalette = d.stock[DEFAULT_PALETTE];
+    auto bm = std::make_unique<BitmapObj>();
+    bm->kind = Kind::Bitmap;
+    bm->surface.allocate(1, 1, 1);
+    d.stockBitmap = add(std::move(bm));
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+int GdiLiveObjects() {
+    Dsp();
+    return table().live;
+}
+
+HGDIOBJ GetStockObject(int which) {
+    Display& d = Dsp();
+    if (which < 0 || which >= int(d.stock.size())) return HGDIOBJ();
+    return HGDIOBJ(d.stock[size_t(which)]);
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    Dsp();
+    auto b = std::make_unique<BrushObj>();
+    b->kind = Kind::Brush;
+    b->color = color;
+    return HBRUSH(AddObject(std::move(b)));
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
+    if (!brush) return HBRUSH();
+    if (brush->lbStyle == BS_NULL) return HBRUSH(GetStockObject(NULL_BRUSH));
+    return CreateSolidBrush(brush->lbColor);
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+    Dsp();
+    auto p = std::make_unique<PenObj>();
+    p->kind = Kind::Pen;
+    p->style = style == int(PS_NULL) ? PS_NULL : PS_SOLID;
+    p->width = std::max(1, width);
+    p->color = color;
+    return HPEN(AddObject(std::move(p)));
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    Dsp();
+    Kind k = KindOf(object.value);
+    if (k == Kind::None || k == Kind::Dc) return FALSE;
+    Object* o = Find(object.value, k);
+    if (o->stock || o->selections > 0) return FALSE;
+    Display& d = Dsp();
+    if (d.foreground == object.value) d.foreground = 0;
+    RemoveObject(object.value);
+    return TRUE;
+}
+
+int GetObject(HGDIOBJ object, int count, void* out) {
+    if (!out || count <= 0) return 0;
+    Kind k = KindOf(object.value);
+    auto copy = [&](const void* rec, size_t size) {
+        size_t n = std::min(size, size_t(count));
+        std::memcpy(out, rec, n);
+        return int(n);
+    };
+    switch (k) {
+        case Kind::Bitmap: {
+            auto* b = FindAs<BitmapObj>(object.value, k);
+            BITMAP bm{};
+            bm.bmType = 0;
+            bm.bmWidth = int16_t(b->surface.width);
+            bm.bmHeight = int16_t(b->surface.height);
+            int rowBits = b->surface.width * b->bitsPixel;
+            bm.bmWidthBytes = int16_t(((rowBits + 15) / 16) * 2);
+            bm.bmPlanes = BYTE(b->planes);
+            bm.bmBitsPixel = BYTE(b->bitsPixel);
+            bm.bmBits = 0;
+            return copy(&bm, sizeof bm);
+        }
+        case Kind::Palette: {
+            auto* p = FindAs<PaletteObj>(object.value, k);
+            WORD n = WORD(p->entries.size());
+            return copy(&n, sizeof n);
+        }
+        case Kind::Brush: {
+            auto* b = FindAs<BrushObj>(object.value, k);
+            LOGBRUSH lb{b->style, b->color, 0};
+            return copy(&lb, sizeof lb);
+        }
+        case Kind::Pen: {
+            auto* p = FindAs<PenObj>(object.value, k);
+            LOGPEN lp{p->style, POINT{int16_t(p->width), 0}, p->color};
+            return copy(&lp, sizeof lp);
+        }
+        default: return 0;
+    }
+}

@@ -1,0 +1,227 @@
+#include "image/packed_dib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "image/dib_to_rgb.h"
+#include "platform_control.h"
+
+namespace {
+
+BITMAPINFOHEADER Info(LONG width, LONG height, WORD bits, DWORD clrUsed = 0, DWORD sizeImage = 0) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    h.biSizeImage = sizeImage;
+    h.biClrUsed = clrUsed;
+    return h;
+}
+
+// A block holding `bytes` exactly.
+HGLOBAL BlockOf(const void* bytes, size_t size) {
+    HGLOBAL h = GlobalAlloc(GHND, DWORD(size));
+    std::memcpy(GlobalLock(h), bytes, size);
+    GlobalUnlock(h);
+    return h;
+}
+
+std::vector<BYTE> BytesOf(HGLOBAL h) {
+    const auto* p = static_cast<const BYTE*>(GlobalLock(h));
+    std::vector<BYTE> out(p, p + GlobalSize(h));
+    GlobalUnlock(h);
+    return out;
+}
+
+struct CountCase {
+    DWORD size;  // 40, or 12 for a core header
+    WORD bits;
+    DWORD clrUsed;
+    UINT colors;
+    UINT tableBytes;
+};
+
+TEST(PackedDibSizes, ColorCountAndTableBytes) {
+    const CountCase cases[] = {
+        {40, 1, 0, 2, 8},
+        {40, 4, 0, 16, 64},
+        {40, 8, 0, 256, 1024},
+        {40, 8, 16, 16, 64},     // biClrUsed wins over the bit count
+        {40, 24, 0, 0, 0},       // true colour: no table
+        {40, 24, 3, 3, 12},      // unless biClrUsed asks for one
+        {40, 2, 0, 0, 0},
+        {40, 16, 0, 0, 0},
+        {40, 32, 0, 0, 0},
+        {40, 8, 0x10005, 5, 20},  // only the low 16 bits count
+        {40, 8, 0x10000, 0, 0},   // non-zero in 32 bits, so the bit count is not consulted
+        {40, 8, 0xFFFF, 0xFFFF, 0xFFFC},  // the byte size is a 16-bit value
+        {12, 1, 0, 2, 6},
+        {12, 4, 0, 16, 48},
+        {12, 8, 0, 256, 768},
+        {12, 24, 0, 0, 0},
+    };
+    for (const CountCase& c : cases) {
+        BYTE header[40] = {};
+        if (c.size == 12) {
+            BITMAPCOREHEADER core{12, 10, 10, 1, c.bits};
+            std::memcpy(header, &core, sizeof core);
+            // Bytes where an info header keeps biClrUsed must not matter for a core header.
+            header[32] = 7;
+        } else {
+            BITMAPINFOHEADER info = Info(10, 10, c.bits, c.clrUsed);
+            std::memcpy(header, &info, sizeof info);
+        }
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " bits " << c.bits << " used " << c.clrUsed);
+        EXPECT_EQ(ColorCount(header), c.colors);
+        EXPECT_EQ(ColorTableBytes(header), c.tableBytes);
+    }
+}
+
+TEST(PackedDibSizes, RowStride) {
+    struct {
+        DWORD width, bits, stride;
+    } cases[] = {
+        {1, 1, 4}, {3, 24, 12}, {5, 4, 4}, {1000, 8, 1000}, {32, 1, 4}, {33, 1, 8}, {127, 24, 384},
+        {0x20000000, 8, 0},  // the 32-bit product wraps to 0
+    };
+    for (const auto& c : cases) EXPECT_EQ(RowStride(c.width, c.bits), c.stride) << c.width << "x" << c.bits;
+}
+
+TEST(PackedDibSizes, PixelsStartBehindTheTable) {
+    BYTE block[40 + 64 + 8] = {};
+    BITMAPINFOHEADER h = Info(8, 1, 8, 16);
+    std::memcpy(block, &h, sizeof h);
+    EXPECT_EQ(DibPixels(block) - block, 104);
+    h = Info(8, 1, 24);
+    std::memcpy(block, &h, sizeof h);
+    EXPECT_EQ(DibPixels(block) - block, 40);
+}
+
+TEST(GetDibHeader, CompletesTheCopyAndLeavesTheBlock) {
+    BITMAPINFOHEADER out;
+    EXPECT_EQ(GetDibHeader(HGLOBAL(), &out), 0);
+
+    BITMAPINFOHEADER h = Info(640, 480, 8);
+    HGLOBAL block = BlockOf(&h, sizeof h);
+    ASSERT_EQ(GetDibHeader(block, &out), 1);
+    EXPECT_EQ(out.biSizeImage, 307200u);
+    EXPECT_EQ(out.biClrUsed, 256u);
+    BITMAPINFOHEADER stored;
+    std::memcpy(&stored, BytesOf(block).data(), sizeof stored);
+    EXPECT_EQ(stored.biSizeImage, 0u) << "the block itself is never changed";
+    EXPECT_EQ(stored.biClrUsed, 0u);
+    GlobalFree(block);
+
+    h = Info(3, 2, 24, 0, 999);  // given values are kept
+    block = BlockOf(&h, sizeof h);
+    GetDibHeader(block, &out);
+    EXPECT_EQ(out.biSizeImage, 999u);
+    EXPECT_EQ(out.biClrUsed, 0u);
+    GlobalFree(block);
+}
+
+TEST(GetDibHeader, CoreHeaderIsCopiedRaw) {
+    // 12 header bytes and a 16-entry table of triples: the copy holds the header and 28 table bytes.
+    std::vector<BYTE> bytes(12 + 48);
+    BITMAPCOREHEADER core{12, 5, 7, 1, 4};
+    std::memcpy(bytes.data(), &core, sizeof core);
+    for (size_t i = 12; i < bytes.size(); ++i) bytes[i] = BYTE(i);
+    HGLOBAL block = BlockOf(bytes.data(), bytes.size());
+    BITMAPINFOHEADER out;
+    ASSERT_EQ(GetDibHeader(block, &out), 1);
+    EXPECT_EQ(std::memcmp(&out, bytes.data(), 40), 0) << "neither biSizeImage nor biClrUsed is filled in";
+    GlobalFree(block);
+
+    // A block shorter than 40 bytes: the copy ends with the block.
+    BYTE small[18] = {};
+    core = BITMAPCOREHEADER{12, 1, 1, 1, 1};
+    std::memcpy(small, &core, sizeof core);
+    small[17] = 0xEE;
+    block = BlockOf(small, sizeof small);
+    ASSERT_EQ(GetDibHeader(block, &out), 1);
+    const auto* copy = reinterpret_cast<const BYTE*>(&out);
+    EXPECT_EQ(copy[17], 0xEE);
+    for (int i = 18; i < 40; ++i) EXPECT_EQ(copy[i], 0) << i;
+    GlobalFree(block);
+}
+
+TEST(InfoFromEntries, BuildsTableFromPaletteEntries) {
+    BITMAPINFOHEADER h = Info(4, 4, 8, 3);
+    const PALETTEENTRY entries[3] = {{10, 20, 30, 0}, {40, 50, 60, 1}, {70, 80, 90, 2}};
+    HGLOBAL block = InfoFromEntries(&h, entries);
+    ASSERT_TRUE(block);
+    std::vector<BYTE> bytes = BytesOf(block);
+    ASSERT_EQ(bytes.size(), 40u + 12u);
+    EXPECT_EQ(std::memcmp(bytes.data(), &h, 40), 0);
+    const BYTE table[12] = {30, 20, 10, 0, 60, 50, 40, 1, 90, 80, 70, 2};  // blue, green, red, flags
+    EXPECT_EQ(std::memcmp(bytes.data() + 40, table, 12), 0);
+    GlobalFree(block);
+
+    BITMAPINFOHEADER other = h;
+    other.biSize = 12;
+    EXPECT_FALSE(InfoFromEntries(&other, entries));
+    other.biSize = 108;
+    EXPECT_FALSE(InfoFromEntries(&other, entries));
+}
+
+TEST(DuplicateBlock, CopiesEveryByteOrFailsCleanly) {
+    EXPECT_FALSE(DuplicateBlock(HGLOBAL()));
+    std::vector<BYTE> bytes(200000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(i * 7);
+    HGLOBAL source = BlockOf(bytes.data(), bytes.size());
+    HGLOBAL copy = DuplicateBlock(source);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(BytesOf(copy), bytes);
+    GlobalFree(copy);
+
+    PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 1000);
+    EXPECT_FALSE(DuplicateBlock(source));
+    PlatformSetMemoryBudget(0);
+    EXPECT_EQ(BytesOf(source), bytes) << "the source is untouched";
+    GlobalFree(source);
+}
+
+TEST(DibToRgb, IndicesBehindTheTableAreBlack) {
+    // 1-bit, one colour: index 1 has no entry.
+    std::vector<BYTE> bytes(40 + 4 + 4);
+    BITMAPINFOHEADER h = Info(2, 1, 1, 1);
+    std::memcpy(bytes.data(), &h, sizeof h);
+    bytes[40] = 0xFF;  // entry 0: blue
+    bytes[44] = 0x40;  // pixels 0, 1
+    HGLOBAL block = BlockOf(bytes.data(), bytes.size());
+    RgbPicture picture;
+    std::string why;
+    ASSERT_TRUE(DibToRgb(block, picture, why)) << why;
+    EXPECT_EQ(picture.rgb, (std::vector<uint8_t>{0, 0, 255, 0, 0, 0}));
+    GlobalFree(block);
+}
+
+TEST(DibToRgb, RefusesWhatItCannotShow) {
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD blockSize;
+        const char* reason;
+    } cases[] = {
+        {Info(4, 4, 8, 0, 10), 40 + 1024 + 10, "not supported yet"},  // made RLE8 below
+        {Info(4, 4, 16), 40 + 128, "16 bits"},
+        {Info(4, 4, 8), 40 + 1024 + 15, "past the block"},
+    };
+    cases[0].header.biCompression = BI_RLE8;
+    for (const auto& c : cases) {
+        std::vector<BYTE> bytes(c.blockSize);
+        std::memcpy(bytes.data(), &c.header, sizeof c.header);
+        HGLOBAL block = BlockOf(bytes.data(), bytes.size());
+        RgbPicture picture;
+        std::string why;
+        EXPECT_FALSE(DibToRgb(block, picture, why));
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        GlobalFree(block);
+    }
+}
+
+}  // namespace
