@@ -1,4 +1,4 @@
-// The options of LUMORA.INI [Options] (Part 5.1): one program-wide value per key, read once by LoadSettings
+// The options of LUMORA.INI [Options]: one program-wide value per key, read once by LoadSettings
 // and written, key by key and only where the file differs, by SaveSettings.
 #include "settings.h"
 

@@ -13,7 +13,7 @@ extern HPALETTE OldPalette;
 extern HBITMAP DisplayBitmap;
 extern HGLOBAL GrayInfo;
 extern HGLOBAL SavedColorTable;
-extern HGLOBAL QuickDitherTable;     // movable global block, ColorCount x 16 bytes (Part 2.2)
+extern HGLOBAL QuickDitherTable;     // movable global block, ColorCount x 16 bytes
 extern HGLOBAL PendingResizeResult;
 
 // ---- Document flags and values (16-bit) ----------------------------------------------------------------
@@ -66,7 +66,7 @@ void DiscardDocument();
 // Frees a global block of the document and sets its handle to 0 in the same step.
 void FreeDocumentBlock(HGLOBAL& handle);
 
-// The invariants of Part 1.4 that can be checked at any moment, for tests: "" when they hold, else what
+// The document invariants that can be checked at any moment, for tests: "" when they hold, else what
 // is wrong. (ImageLoaded implies DisplayInfo; DisplayBitmap implies ImageDib; every handle that is not 0
 // names a live block; an empty document holds no display objects.)
 std::string DocumentInvariantViolations();

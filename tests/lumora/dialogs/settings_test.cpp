@@ -1,4 +1,4 @@
-// Part 5.1: the settings file LUMORA.INI [Options], read by LoadSettings and written by SaveSettings only
+// The settings file LUMORA.INI [Options], read by LoadSettings and written by SaveSettings only
 // where the file differs. Each test runs against its own Windows directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The Default column of Part 5.1, which is also the globals' initial values.
+// The defaults of every key, which are also the globals' initial values.
 void SetDefaults() {
     ResizeToScale = 1;
     CleanBg = 0;

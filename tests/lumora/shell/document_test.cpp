@@ -1,4 +1,4 @@
-// Part 1.4's data: the document's handles and flags, DiscardDocument, MessageAlert.
+// The document's data: its handles and flags, DiscardDocument, MessageAlert.
 #include <gtest/gtest.h>
 
 #include <cstring>
