@@ -201,7 +201,14 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
     failure[0] = 0;
     OFSTRUCT of;
     HFILE file = OpenFile(fileName, &of, OF_READ);
-    if (file == HFILE_ERROR) return fail("cannot open the file");
+    if (file == HFILE_ERROR) {
+        switch (of.nErrCode) {
+            case 2: return fail("cannot open the file: no such file");
+            case 3: return fail("cannot open the file: no such folder, or a path longer than 127 characters");
+            case 5: return fail("cannot open the file: access denied");
+            default: return fail("cannot open the file");
+        }
+    }
     HGLOBAL block = ReadImageHeader(file);
     if (!block) {
         _lclose(file);
@@ -289,6 +296,7 @@ DWORD WriteHuge(HFILE file, const void* area, DWORD count) {
     DWORD left = count;
     for (; left > kPiece; left -= kPiece, p += kPiece)
         if (_lwrite(file, p, kPiece) != kPiece) return 0;
+    if (left == 0) return count;  // a write of 0 bytes would cut the file off here
     return _lwrite(file, p, UINT(left)) == left ? count : 0;
 }
 

@@ -40,6 +40,10 @@ bool DibToRgb(HGLOBAL block, RgbPicture& out, std::string& why) {
     }
     const DWORD stride = RowStride(DWORD(h.biWidth), bits);
     const UINT colors = ColorCount(&h);
+    if (DWORD(colors) * 4 != ColorTableBytes(&h)) {
+        why = "colour table too large";  // its 16-bit byte size wrapped
+        return false;
+    }
     const uint64_t rowsEnd = uint64_t(h.biSize) + ColorTableBytes(&h) + uint64_t(stride) * DWORD(h.biHeight);
     if (rowsEnd > GlobalSize(block)) {
         why = "pixel rows run past the block";

@@ -10,7 +10,7 @@ UINT ColorCount(const void* header);
 UINT ColorTableBytes(const void* header);
 BOOL GetDibHeader(HGLOBAL block, BITMAPINFOHEADER* out);
 HGLOBAL InfoFromEntries(const BITMAPINFOHEADER* header, const PALETTEENTRY* entries);
-UINT BitmapColorCount(HBITMAP bitmap);  // arrives with the display
+UINT BitmapColorCount(HBITMAP bitmap);
 HGLOBAL DuplicateBlock(HGLOBAL block);
 
 // Start of the pixel data of a locked block.

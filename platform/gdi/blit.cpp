@@ -181,8 +181,10 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
     int dw = d1.x - d0.x, dh = d1.y - d0.y, sw = s1.x - s0.x, sh = s1.y - s0.y;
     if (!dw || !dh || !sw || !sh) return TRUE;
     bool flipX = (dw < 0) != (sw < 0), flipY = (dh < 0) != (sh < 0);
-    int dl = std::min<int>(d0.x, d1.x) + d->origin.x, dt = std::min<int>(d0.y, d1.y) + d->origin.y;
-    int sl = std::min<int>(s0.x, s1.x) + s->origin.x, st = std::min<int>(s0.y, s1.y) + s->origin.y;
+    // A negative extent runs from the origin pixel backwards: it covers origin + extent + 1 .. origin.
+    auto low = [](int origin, int extent) { return extent < 0 ? origin + extent + 1 : origin; };
+    int dl = low(d0.x, dw) + d->origin.x, dt = low(d0.y, dh) + d->origin.y;
+    int sl = low(s0.x, sw) + s->origin.x, st = low(s0.y, sh) + s->origin.y;
     int adw = std::abs(dw), adh = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
     IRect dr{dl, dt, dl + adw, dt + adh};
 

@@ -93,7 +93,10 @@ IRect ToDeviceRect(const DcObj& dc, int x, int y, int w, int h) {
 }
 
 void NoteDraw(DcObj& dc) {
-    if (dc.type == DcObj::Type::Screen || dc.type == DcObj::Type::Window) TouchScreen();
+    if (dc.type == DcObj::Type::Screen || dc.type == DcObj::Type::Window) {
+        TouchScreen();
+        Dsp().drawnSinceBefore = true;
+    }
 }
 
 static void release(DcObj& dc) {

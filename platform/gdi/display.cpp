@@ -58,6 +58,7 @@ void initDisplay(Display& d) {
     d.epoch = 1;
     d.beforeValid = false;
     d.updatedSinceBefore = false;
+    d.drawnSinceBefore = false;
     d.foreground = 0;
     ++d.generation;
     MakeStockObjects(d);
@@ -75,10 +76,12 @@ bool& initialised() {
 
 // Remembers the colours the screen shows before the system palette changes, for UpdateColors.
 void noteChange(Display& d) {
-    if (!d.beforeValid || d.updatedSinceBefore) {
+    // Pixels drawn or remapped since the last snapshot show the colours as they are now.
+    if (!d.beforeValid || d.updatedSinceBefore || d.drawnSinceBefore) {
         d.before = d.sys;
         d.beforeValid = true;
         d.updatedSinceBefore = false;
+        d.drawnSinceBefore = false;
     }
 }
 

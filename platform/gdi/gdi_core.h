@@ -141,6 +141,7 @@ struct Display {
     std::array<PALETTEENTRY, 256> before{};  // colours the screen showed before the last change
     bool beforeValid = false;
     bool updatedSinceBefore = false;
+    bool drawnSinceBefore = false;  // pixels drawn against the palette as it is now
     uint16_t foreground = 0;  // the palette realized in the foreground
     uint64_t generation = 1;
     uint16_t stockDefaultPalette = 0;

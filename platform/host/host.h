@@ -30,6 +30,10 @@ public:
     virtual bool Pump(bool wait, DWORD timeoutMs) = 0;
     // MessageBeep: recorded by the headless host, a flash of the window under SDL.
     virtual void Beep(UINT type) = 0;
+    // SetCursorPos moved the mouse cursor; a host with a real pointer follows.
+    virtual void MoveCursor(int /*x*/, int /*y*/) {}
+    // False when the host never shows frames, so the platform need not compose them.
+    virtual bool WantsFrames() const { return true; }
 };
 
 // Installs the host (not owned; it must outlive its use). nullptr installs the built-in headless host.
@@ -44,6 +48,9 @@ bool PlatformHostExhausted();
 // PlatformCharEvent delivers a character that has no key of its own as WM_CHAR to the focus window.
 void PlatformKeyEvent(int virtualKey, bool down);
 void PlatformCharEvent(unsigned char c);
+// Types a character as the keys of a US keyboard would (Shift included), or as a PlatformCharEvent when no
+// key makes it.
+void PlatformTypeChar(unsigned char c);
 void PlatformMouseMoveEvent(int x, int y);
 void PlatformMouseButtonEvent(int button, bool down, int x, int y);  // 0 left, 1 right, 2 middle
 // The host's own close button: WM_SYSCOMMAND SC_CLOSE to the active top-level window.
@@ -57,6 +64,20 @@ void PlatformComposeFrame(std::vector<uint32_t>& pixels, int& width, int& height
 // Writes the composed desktop as an 8-bit RGB PNG; false when the file cannot be written.
 bool PlatformScreenshot(const std::string& pngPath, bool withCursor = true);
 
+// ---- The help viewer, as a user sees it -------------------------------------------------------------------
+struct HelpViewerState {
+    bool open = false;
+    std::string file;   // the help file as WinHelp was given it
+    std::string topic;  // the topic's name
+    std::string title;
+};
+HelpViewerState PlatformHelpViewer();
+
+// ---- Counters for tests -------------------------------------------------------------------------------
+int PlatformLiveProcInstances();
+int PlatformLiveWindows();
+int PlatformLiveMenus();
+
 // ---- The built-in headless host ------------------------------------------------------------------------
 // Virtual time that moves only when asked; input arrives through the Platform*Event functions (or from the
 // idle handler, which runs whenever the program would wait with nothing to do).
@@ -67,6 +88,7 @@ public:
     void Present(const HostFrame&) override { ++presents_; }
     bool Pump(bool wait, DWORD timeoutMs) override;
     void Beep(UINT type) override { beeps_.push_back(type); }
+    bool WantsFrames() const override { return false; }
 
     void Advance(DWORD ms) { now_ += ms; }
     void SetTime(DWORD ms) { now_ = ms; }

@@ -153,7 +153,7 @@ TEST_F(BitmapFileTest, RefusesBrokenHeaders) {
         EXPECT_NE(std::string(ImageReadFailure()).find(c.reason), std::string::npos) << ImageReadFailure();
     }
     EXPECT_FALSE(LoadImageFile((dir_ / "missing.bmp").c_str()));
-    EXPECT_STREQ(ImageReadFailure(), "cannot open the file");
+    EXPECT_STREQ(ImageReadFailure(), "cannot open the file: no such file");
 }
 
 TEST_F(BitmapFileTest, NoMemoryForThePixelsFailsCleanly) {
@@ -504,6 +504,13 @@ TEST_F(BitmapFileTest, HugeTransfersGoInPieces) {
     EXPECT_EQ(ReadHuge(file, back.data(), DWORD(back.size())), 0u) << "one byte short";
     EXPECT_EQ(WriteHuge(file, data.data(), 10), 0u) << "the file is open for reading only";
     _lclose(file);
+
+    // Nothing to write leaves the file as it is, even in the middle.
+    file = OpenFile(path.c_str(), &of, OF_READWRITE);
+    _llseek(file, 500, 0);
+    EXPECT_EQ(WriteHuge(file, data.data(), 0), 0u);
+    _lclose(file);
+    EXPECT_EQ(testsupport::ReadFileBytes(path).size(), data.size());
 }
 
 TEST_F(BitmapFileTest, MakeDibHeader) {

@@ -1,0 +1,216 @@
+// Drawing: raster operations, clipping and window contexts, coordinates, text, and the screenshot.
+#include "../../../platform/gdi/gdi_internal.h"
+#include "gdi_fixture.h"
+#include "test_support.h"
+
+using namespace gditest;
+
+namespace {
+
+class Drawing : public DisplayTest {};
+
+TEST_F(Drawing, RasterOperationsCombinePatternSourceAndDestination) {
+    HDC dc = GetDC(HWND());
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bm = CreateCompatibleBitmap(dc, 4, 1);
+    SelectObject(mem, bm);
+    RECT whole{0, 0, 4, 1};
+    FillRect(mem, &whole, GetStockObject(WHITE_BRUSH));
+    SetPixel(mem, 1, 0, RGB(255, 0, 0));
+    struct Case {
+        const char* name;
+        DWORD rop;
+        COLORREF destination;  // what the screen held
+        COLORREF expected;     // at the source's red pixel
+    };
+    // Inverting an index gives the opposite colour: black <-> white, red <-> dark cyan.
+    const Case cases[] = {
+        {"SRCCOPY", SRCCOPY, RGB(0, 0, 0), RGB(255, 0, 0)},
+        {"SRCINVERT on black", SRCINVERT, RGB(0, 0, 0), RGB(255, 0, 0)},
+        {"SRCINVERT on red", SRCINVERT, RGB(255, 0, 0), RGB(0, 0, 0)},
+        {"DSTINVERT", DSTINVERT, RGB(255, 0, 0), RGB(0, 128, 128)},
+        {"PATCOPY", PATCOPY, RGB(0, 0, 0), RGB(128, 128, 128)},
+        {"BLACKNESS", BLACKNESS, RGB(255, 255, 0), RGB(0, 0, 0)},
+        {"WHITENESS", WHITENESS, RGB(0, 0, 0), RGB(255, 255, 255)},
+    };
+    HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
+    HBRUSH old = SelectObject(dc, gray);
+    for (const Case& c : cases) {
+        HBRUSH b = CreateSolidBrush(c.destination);
+        RECT r{0, 0, 4, 1};
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EXPECT_TRUE(BitBlt(dc, 0, 0, 4, 1, mem, 0, 0, c.rop)) << c.name;
+        EXPECT_EQ(ScreenColor(1, 0), c.expected) << c.name;
+    }
+    SelectObject(dc, old);
+    EXPECT_TRUE(DeleteObject(gray));
+    EXPECT_FALSE(DeleteObject(bm)) << "selected into a context";
+    DeleteDC(mem);
+    EXPECT_TRUE(DeleteObject(bm));
+    ReleaseDC(HWND(), dc);
+}
+
+TEST_F(Drawing, WindowContextsDrawOnlyInsideTheirVisibleArea) {
+    // A window at (100, 100) whose visible part is two rectangles (another window covers the middle).
+    HDC dc = GdiCreateWindowDC(HWND(uint16_t(5)), POINT{100, 100},
+                               {RECT{100, 100, 140, 120}, RECT{160, 100, 200, 120}});
+    EXPECT_EQ(GdiDCWindow(dc), HWND(uint16_t(5)));
+    RECT r{0, 0, 100, 20};
+    FillRect(dc, &r, GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(ScreenColor(100, 100), RGB(255, 255, 255));
+    EXPECT_EQ(ScreenColor(150, 110), RGB(0, 0, 0));
+    EXPECT_EQ(ScreenColor(199, 119), RGB(255, 255, 255));
+    EXPECT_EQ(ScreenColor(99, 100), RGB(0, 0, 0));
+    RECT inGap{45, 0, 55, 5}, inRight{70, 0, 80, 5};
+    EXPECT_FALSE(RectVisible(dc, &inGap));
+    EXPECT_TRUE(RectVisible(dc, &inRight));
+    // Clip rectangles of the program's own narrow it further; the window origin moves logical points.
+    EXPECT_EQ(IntersectClipRect(dc, 70, 0, 100, 20), SIMPLEREGION);
+    SetWindowOrg(dc, 10, 0);
+    RECT box;
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 80);
+    EXPECT_EQ(box.right, 110);
+    EXPECT_EQ(PatBlt(dc, 10, 0, 200, 20, BLACKNESS), TRUE);
+    EXPECT_EQ(ScreenColor(169, 110), RGB(255, 255, 255));
+    EXPECT_EQ(ScreenColor(170, 110), RGB(0, 0, 0));
+    EXPECT_TRUE(GdiReleaseDC(dc));
+}
+
+TEST_F(Drawing, AnisotropicMappingScalesLogicalUnits) {
+    HDC pr = CreateDC("PRINTER", "Page", "LPT1:", nullptr);
+    EXPECT_EQ(SetMapMode(pr, MM_ANISOTROPIC), MM_TEXT);
+    // Without extents set, one unit is one dot, as the band drawing of a print relies on.
+    RECT r{0, 0, 2, 2};
+    FillRect(pr, &r, GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(GetPixel(pr, 1, 1), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(pr, 2, 2), RGB(255, 255, 255));
+    SetWindowExt(pr, 1, 1);
+    SetViewportExt(pr, 3, 3);
+    SetViewportOrg(pr, 100, 0);
+    RECT s{1, 1, 2, 2};
+    FillRect(pr, &s, GetStockObject(BLACK_BRUSH));
+    SetMapMode(pr, MM_TEXT);
+    SetViewportOrg(pr, 0, 0);
+    EXPECT_EQ(GetPixel(pr, 103, 3), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(pr, 105, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(pr, 106, 6), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(pr, 102, 2), RGB(255, 255, 255));
+    DeleteDC(pr);
+}
+
+TEST_F(Drawing, SelectionLabelInvertsThePictureUnderTheDigits) {
+    // As the selection outline does it: text into a monochrome bitmap, combined with SRCINVERT.
+    HDC dc = GetDC(HWND());
+    RECT r{0, 0, 200, 40};
+    FillRect(dc, &r, GetStockObject(WHITE_BRUSH));
+    DWORD extent = GetTextExtent(dc, "100x50", 6);
+    EXPECT_EQ(LOWORD(extent), 48);
+    EXPECT_EQ(HIWORD(extent), 16);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP mono = CreateBitmap(LOWORD(extent), HIWORD(extent), 1, 1, nullptr);
+    HBITMAP old = SelectObject(mem, mono);
+    SetTextColor(mem, RGB(255, 255, 255));
+    SetBkColor(mem, RGB(0, 0, 0));
+    ExtTextOut(mem, 0, 0, 0, nullptr, "100x50", 6, nullptr);
+    BitBlt(dc, 10, 10, LOWORD(extent), HIWORD(extent), mem, 0, 0, SRCINVERT);
+    int black = 0, white = 0;
+    for (int y = 10; y < 26; ++y)
+        for (int x = 10; x < 58; ++x) (ScreenColor(x, y) == RGB(0, 0, 0) ? black : white)++;
+    EXPECT_GT(black, 40) << "the digits show inverted";
+    EXPECT_GT(white, black) << "the background stays";
+    EXPECT_EQ(ScreenColor(10, 10), RGB(255, 255, 255)) << "the cell's top rows are empty";
+    // Twice gives the picture back.
+    BitBlt(dc, 10, 10, LOWORD(extent), HIWORD(extent), mem, 0, 0, SRCINVERT);
+    for (int y = 10; y < 26; ++y)
+        for (int x = 10; x < 58; ++x) ASSERT_EQ(ScreenColor(x, y), RGB(255, 255, 255));
+    SelectObject(mem, old);
+    DeleteObject(mono);
+    DeleteDC(mem);
+    ReleaseDC(HWND(), dc);
+}
+
+TEST_F(Drawing, TextHonoursBackgroundModeAndOpaqueRectangles) {
+    HDC dc = GetDC(HWND());
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkColor(dc, RGB(0, 0, 255));
+    SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 0, 0, " ", 1);
+    EXPECT_EQ(ScreenColor(3, 8), RGB(0, 0, 0)) << "transparent: the space leaves the screen";
+    SetBkMode(dc, OPAQUE);
+    TextOut(dc, 0, 0, " ", 1);
+    EXPECT_EQ(ScreenColor(3, 8), RGB(0, 0, 255));
+    RECT box{20, 0, 60, 30};
+    ExtTextOut(dc, 20, 0, ETO_OPAQUE | ETO_CLIPPED, &box, "WWWWWWWW", 8, nullptr);
+    EXPECT_EQ(ScreenColor(50, 25), RGB(0, 0, 255)) << "the whole rectangle is filled";
+    EXPECT_EQ(ScreenColor(61, 8), RGB(0, 0, 0)) << "text clipped to the rectangle";
+    TEXTMETRIC tm;
+    ASSERT_TRUE(GetTextMetrics(dc, &tm));
+    EXPECT_EQ(tm.tmHeight, 16);
+    EXPECT_EQ(tm.tmAveCharWidth, 8);
+    ReleaseDC(HWND(), dc);
+}
+
+TEST_F(Drawing, StretchBltReplicatesAndMirrors) {
+    HDC dc = GetDC(HWND());
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bm = CreateCompatibleBitmap(dc, 2, 1);
+    SelectObject(mem, bm);
+    SetPixel(mem, 0, 0, RGB(255, 0, 0));
+    SetPixel(mem, 1, 0, RGB(0, 0, 255));
+    EXPECT_TRUE(StretchBlt(dc, 0, 0, 6, 2, mem, 0, 0, 2, 1, SRCCOPY));
+    EXPECT_TRUE(StretchBlt(dc, 3, 5, -4, 1, mem, 0, 0, 2, 1, SRCCOPY));
+    EXPECT_TRUE(StretchBlt(dc, 0, 6, 4, 1, mem, 1, 0, -2, 1, SRCCOPY));
+    const COLORREF R = RGB(255, 0, 0), B = RGB(0, 0, 255);
+    const COLORREF row[6] = {R, R, R, B, B, B};
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(ScreenColor(x, 0), row[x]) << x;
+        EXPECT_EQ(ScreenColor(x, 1), row[x]) << x;
+    }
+    for (int y : {5, 6}) {
+        EXPECT_EQ(ScreenColor(0, y), B);
+        EXPECT_EQ(ScreenColor(1, y), B);
+        EXPECT_EQ(ScreenColor(2, y), R);
+        EXPECT_EQ(ScreenColor(3, y), R);
+    }
+    DeleteDC(mem);
+    DeleteObject(bm);
+    ReleaseDC(HWND(), dc);
+}
+
+TEST_F(Drawing, ObjectsAndContextsDoNotLeakOrOutliveTheirHandles) {
+    int before = GdiLiveObjects();
+    HDC dc = GetDC(HWND());
+    HDC mem = CreateCompatibleDC(dc);
+    HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
+    HBRUSH prev = SelectObject(mem, b);
+    EXPECT_EQ(prev, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    EXPECT_FALSE(DeleteObject(b)) << "still selected";
+    DeleteDC(mem);
+    EXPECT_TRUE(DeleteObject(b));
+    EXPECT_FALSE(DeleteObject(b)) << "already gone";
+    EXPECT_FALSE(DeleteObject(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(HWND(), dc);
+    EXPECT_EQ(PatBlt(dc, 0, 0, 1, 1, BLACKNESS), FALSE) << "a released context is dead";
+    EXPECT_EQ(GdiLiveObjects(), before);
+}
+
+TEST_F(Drawing, ScreenshotIsThePngOfTheScreen) {
+    HDC dc = GetDC(HWND());
+    RECT r{0, 0, 3, 2};
+    FillRect(dc, &r, GetStockObject(LTGRAY_BRUSH));
+    SetPixel(dc, 1, 1, RGB(255, 0, 0));
+    ReleaseDC(HWND(), dc);
+    testsupport::TempDir dir;
+    ASSERT_TRUE(GdiSaveScreenPng((dir / "screen.png").string()));
+    testsupport::RgbImage img;
+    ASSERT_TRUE(testsupport::ReadPng(dir / "screen.png", img));
+    EXPECT_EQ(img.width, 1024);
+    EXPECT_EQ(img.height, 768);
+    EXPECT_EQ(RGB(img.rgb[0], img.rgb[1], img.rgb[2]), RGB(192, 192, 192));
+    const uint8_t* red = &img.rgb[(1024 + 1) * 3];
+    EXPECT_EQ(RGB(red[0], red[1], red[2]), RGB(255, 0, 0));
+}
+
+}  // namespace
