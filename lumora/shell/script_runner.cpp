@@ -172,6 +172,11 @@ std::string ItemText(HMENU menu, int position) {
     return buffer;
 }
 
+// A popup's state carries its item count in the high byte, so ask for the popup before the separator bit.
+bool IsSeparator(HMENU menu, int position) {
+    return !GetSubMenu(menu, position) && (GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_SEPARATOR);
+}
+
 std::string StateText(UINT state) {
     std::string s;
     if (state & MF_CHECKED) s += " [checked]";
@@ -185,7 +190,7 @@ void DescribeMenu(HMENU menu, int depth, std::ostringstream& out) {
     for (int i = 0; i < count; ++i) {
         UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
         std::string indent(size_t(depth) * 2, ' ');
-        if (state & MF_SEPARATOR) {
+        if (IsSeparator(menu, i)) {
             out << indent << "----\n";
             continue;
         }
@@ -210,7 +215,7 @@ struct MenuSpot {
 bool FindByPath(HMENU menu, const std::vector<std::string>& path, size_t depth, MenuSpot& spot) {
     int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
-        if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) continue;
+        if (IsSeparator(menu, i)) continue;
         if (MatchText(ItemText(menu, i)) != path[depth]) continue;
         if (depth + 1 == path.size()) {
             spot = {menu, i, ShownText(ItemText(menu, i))};
@@ -228,7 +233,7 @@ bool FindById(HMENU menu, UINT id, MenuSpot& spot) {
         HMENU popup = GetSubMenu(menu, i);
         if (popup) {
             if (FindById(popup, id, spot)) return true;
-        } else if (GetMenuItemID(menu, i) == id && !(GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR)) {
+        } else if (GetMenuItemID(menu, i) == id && !IsSeparator(menu, i)) {
             spot = {menu, i, ShownText(ItemText(menu, i))};
             return true;
         }
@@ -309,7 +314,7 @@ std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '\n') out += "\\n";
-        else if (c == '"' || c == '\\') out += std::string("\\") + c;
+        else if (c == '"') out += "\\\"";
         else out += c;
     }
     return out + "\"";
@@ -578,11 +583,12 @@ Runner::Step Runner::Execute(const std::string& rawLine) {
             Fail("no hook " + (words.empty() ? std::string() : words[0]));
             return Step::Stop;
         }
-        std::string result = options_.hooks.at(words[0])(std::vector<std::string>(words.begin() + 1, words.end()));
-        if (!result.empty()) {
-            Fail(result);
+        std::string output;
+        if (!options_.hooks.at(words[0])(std::vector<std::string>(words.begin() + 1, words.end()), output)) {
+            Fail(output);
             return Step::Stop;
         }
+        if (!output.empty()) out_ << output << "\n";
         // Whatever the step set going (sizes, paints) runs before the next line.
         return started_ ? Step::Input : Step::Continue;
     }

@@ -16,8 +16,10 @@ struct ScriptOptions {
     std::string windowsDir;
     // Host path reported as the program's file (its folder holds the help file); "" keeps the platform's.
     std::string moduleFile;
-    // Set-up steps a test program offers to its scripts as "hook NAME ARGS...": each returns "" or an error.
-    std::map<std::string, std::function<std::string(const std::vector<std::string>& args)>> hooks;
+    // Steps a test program offers to its scripts as "hook NAME ARGS...". A hook returns false for an error
+    // and may leave a line for the transcript (or the error) in `output`.
+    using Hook = std::function<bool(const std::vector<std::string>& args, std::string& output)>;
+    std::map<std::string, Hook> hooks;
 };
 
 struct ScriptResult {

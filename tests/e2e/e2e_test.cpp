@@ -37,8 +37,9 @@ bool Updating() {
 // "hook image W H BITS [rgb|rle8|rle4] [CLRUSED] [NAME]": an image of that form becomes the document, as if
 // it had been opened from NAME, and the window is fitted to it. Until files can be opened this is how a
 // script gets an image.
-std::string ImageHook(const std::vector<std::string>& args) {
-    if (args.size() < 3) return "hook image W H BITS [rgb|rle8|rle4] [CLRUSED] [NAME]";
+bool ImageHook(const std::vector<std::string>& args, std::string& output) {
+    output = "hook image W H BITS [rgb|rle8|rle4] [CLRUSED] [NAME]";
+    if (args.size() < 3) return false;
     int width = std::atoi(args[0].c_str());
     int height = std::atoi(args[1].c_str());
     int bits = std::atoi(args[2].c_str());
@@ -46,13 +47,14 @@ std::string ImageHook(const std::vector<std::string>& args) {
     if (args.size() > 3) compression = args[3] == "rle8" ? BI_RLE8 : args[3] == "rle4" ? BI_RLE4 : BI_RGB;
     DWORD clrUsed = args.size() > 4 ? DWORD(std::atol(args[4].c_str())) : 0;
     std::string name = args.size() > 5 ? args[5] : "C:\\PICS\\TEST.BMP";
-    if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return "bad image";
+    if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return false;
 
     DWORD colors = bits == 24 ? 0 : (clrUsed ? clrUsed : (1u << bits));
     DWORD stride = ((DWORD(width) * DWORD(bits) + 31) / 32) * 4;
     DWORD pixels = compression == BI_RGB ? stride * DWORD(height) : 2;
     HGLOBAL block = GlobalAlloc(GHND, 40 + colors * 4 + pixels);
-    if (!block) return "no memory for the image";
+    output = "no memory for the image";
+    if (!block) return false;
     auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
     h->biSize = 40;
     h->biWidth = width;
@@ -74,21 +76,43 @@ std::string ImageHook(const std::vector<std::string>& args) {
     ImageDibCompressed = compression != BI_RGB;
     std::strncpy(CurrentFileName, name.c_str(), kFileNameSize - 1);
     FitWindowToImage(MainWindow);
-    return "";
+    output.clear();
+    return true;
 }
 
 // "hook selection L T R B": a selection rectangle in image coordinates, as the mouse would leave it.
-std::string SelectionHook(const std::vector<std::string>& args) {
-    if (args.size() != 4) return "hook selection LEFT TOP RIGHT BOTTOM";
+bool SelectionHook(const std::vector<std::string>& args, std::string& output) {
+    if (args.size() != 4) {
+        output = "hook selection LEFT TOP RIGHT BOTTOM";
+        return false;
+    }
     SetRect(&SelectionRect, std::atoi(args[0].c_str()), std::atoi(args[1].c_str()), std::atoi(args[2].c_str()),
             std::atoi(args[3].c_str()));
-    return "";
+    return true;
 }
 
 // "hook discard": the document goes, as after a failed open.
-std::string DiscardHook(const std::vector<std::string>&) {
+bool DiscardHook(const std::vector<std::string>&, std::string&) {
     DiscardDocument();
-    return "";
+    return true;
+}
+
+// "hook busy on|off": a long operation starts or ends around the script's steps, as a decode would; "off"
+// repaints, as the end of an operation does. "hook busy" reports the stop and quit requests.
+bool BusyHook(const std::vector<std::string>& args, std::string& output) {
+    if (args.size() == 1 && args[0] == "on") {
+        EnterBusy(MainWindow);
+    } else if (args.size() == 1 && args[0] == "off") {
+        LeaveBusy(MainWindow);
+        InvalidateRect(MainWindow, nullptr, TRUE);
+    } else if (args.empty()) {
+        output = "Busy " + std::to_string(Busy) + ", StopRequested " + std::to_string(StopRequested) +
+                 ", QuitRequested " + std::to_string(QuitRequested);
+    } else {
+        output = "hook busy [on|off]";
+        return false;
+    }
+    return true;
 }
 
 // Runs one script in a child process, so every run starts with the program's state as a new process has it.
@@ -138,6 +162,7 @@ TEST_P(Transcript, MatchesExpected) {
     options.hooks["image"] = ImageHook;
     options.hooks["selection"] = SelectionHook;
     options.hooks["discard"] = DiscardHook;
+    options.hooks["busy"] = BusyHook;
 
     std::string transcript;
     bool ok = false;
