@@ -664,18 +664,7 @@ Runner::Step Runner::Execute(const std::string& rawLine) {
             Fail(error.empty() ? "type TEXT" : error);
             return Step::Stop;
         }
-        for (unsigned char c : text) {
-            if (std::isalnum(c) || c == ' ') {
-                bool shift = std::isupper(c);
-                if (shift) PlatformKeyEvent(VK_SHIFT, true);
-                int vk = c == ' ' ? VK_SPACE : std::toupper(c);
-                PlatformKeyEvent(vk, true);
-                PlatformKeyEvent(vk, false);
-                if (shift) PlatformKeyEvent(VK_SHIFT, false);
-            } else {
-                PlatformCharEvent(c);
-            }
-        }
+        for (unsigned char c : text) PlatformTypeChar(c);
         return Step::Input;
     }
     if (command == "click" || command == "rclick" || command == "dblclick" || command == "move") {
@@ -768,8 +757,14 @@ Runner::Step Runner::Execute(const std::string& rawLine) {
             ShowCursor();
         } else if (what == "windows") {
             ShowWindows();
+        } else if (what == "help") {
+            HelpViewerState help = PlatformHelpViewer();
+            if (help.open)
+                out_ << "help: " << help.title << " (topic " << help.topic << ")\n";
+            else
+                out_ << "help: closed\n";
         } else {
-            Fail("show [caption|window|scroll|menu [ITEM]|cursor|windows|ini FILE SECTION KEY]");
+            Fail("show [caption|window|scroll|menu [ITEM]|cursor|windows|help|ini FILE SECTION KEY]");
         }
         return failed_ ? Step::Stop : Step::Continue;
     }
