@@ -455,8 +455,8 @@ constexpr int SM_CMETRICS = 36;
 int GetSystemMetrics(int index);
 
 // ---- The message queue ---------------------------------------------------------------------------------
-// Retrieval order: posted messages, then input (keys and mouse), then WM_PAINT for a window with an update
-// region, then WM_TIMER. WM_PAINT and WM_TIMER are made only when nothing else waits.
+// Retrieval order: posted messages, then input (keys and mouse), then WM_QUIT, then WM_PAINT for a window
+// with an update region, then WM_TIMER. WM_PAINT and WM_TIMER are made only when nothing else waits.
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 constexpr UINT PM_NOYIELD = 0x0002;

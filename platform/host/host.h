@@ -73,6 +73,11 @@ struct HelpViewerState {
 };
 HelpViewerState PlatformHelpViewer();
 
+// ---- Starting over (tests, the script runner) -------------------------------------------------------------
+// Destroys every window, forgets the program's window classes, empties the queue, the input, the timers and
+// the key state, and puts the cursor in the middle of the screen.
+void PlatformResetWindows();
+
 // ---- Counters for tests -------------------------------------------------------------------------------
 int PlatformLiveProcInstances();
 int PlatformLiveWindows();

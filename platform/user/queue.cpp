@@ -287,16 +287,6 @@ bool peekInternal(MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
         if (remove) s.last = m;
         return true;
     }
-    if (s.quitPending && inRange(WM_QUIT, first, last)) {
-        MSG m{};
-        m.message = WM_QUIT;
-        m.wParam = WPARAM(s.quitCode);
-        m.time = Now();
-        m.pt = s.cursor;
-        if (remove) s.quitPending = false;
-        if (out) *out = m;
-        return true;
-    }
     // Consecutive moves of the mouse count as the last of them.
     for (size_t i = 0; i + 1 < s.input.size();) {
         if (s.input[i].kind == RawInput::Move && s.input[i + 1].kind == RawInput::Move)
@@ -330,6 +320,16 @@ bool peekInternal(MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
         if (!takeInput(in, m, hit, dbl)) continue;
         if (out) *out = m;
         s.last = m;
+        return true;
+    }
+    if (s.quitPending && inRange(WM_QUIT, first, last)) {
+        MSG m{};
+        m.message = WM_QUIT;
+        m.wParam = WPARAM(s.quitCode);
+        m.time = Now();
+        m.pt = s.cursor;
+        if (remove) s.quitPending = false;
+        if (out) *out = m;
         return true;
     }
     if (inRange(WM_PAINT, first, last)) {

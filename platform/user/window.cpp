@@ -474,7 +474,15 @@ void Activate(Window* w, WPARAM how) {
     uint16_t old = s.active;
     uint16_t now = w ? w->handle : 0;
     if (old == now) {
-        if (w) bringToFront(*w);
+        if (w) {
+            bringToFront(*w);
+            // A window restored from its icon takes the focus back.
+            Window* f = Win(s.focus);
+            if (!(w->style & WS_MINIMIZE) && (!f || TopLevelOf(f) != w)) {
+                Window* last = Win(w->lastFocus);
+                SetFocusTo(last && TopLevelOf(last) == w && Visible(*last) ? last : w);
+            }
+        }
         return;
     }
     Window* o = Win(old);
@@ -1273,4 +1281,40 @@ int PlatformLiveWindows() {
     for (auto& [h, w] : S().windows)
         if (h != S().desktop) ++n;
     return n;
+}
+
+void PlatformResetWindows() {
+    State& s = S();
+    std::vector<uint16_t> tops = s.topLevel;
+    for (uint16_t h : tops)
+        if (Win(h)) DestroyWindow(HWND(h));
+    std::vector<uint16_t> rest;
+    for (auto& [h, w] : s.windows)
+        if (h != s.desktop) rest.push_back(h);
+    for (uint16_t h : rest)
+        if (Win(h)) DestroyWindow(HWND(h));
+    s.classes.erase(std::remove_if(s.classes.begin(), s.classes.end(),
+                                   [](auto& c) { return c->name.empty() || c->name[0] != '#'; }),
+                    s.classes.end());
+    s.posted.clear();
+    s.input.clear();
+    s.timers.clear();
+    s.quitPending = false;
+    s.quitCode = 0;
+    s.wake = false;
+    std::memset(s.keys, 0, sizeof s.keys);
+    std::memset(s.asyncKeys, 0, sizeof s.asyncKeys);
+    s.capture = s.focus = s.active = 0;
+    s.clickWindow = 0;
+    s.menuKeyAlone = 0;
+    s.defaultPosition = 0;
+    s.cursorCount = 0;
+    s.desktopDirty = true;
+    if (Window* d = Win(s.desktop)) {
+        GdiScreenInfo screen = GdiScreen();
+        d->rect = MakeRect(0, 0, screen.width, screen.height);
+        s.cursor = POINT{int16_t(screen.width / 2), int16_t(screen.height / 2)};
+    }
+    s.cursorShape = LoadCursor(HINSTANCE(), IDC_ARROW);
+    InstallPaletteHooks();
 }
