@@ -840,6 +840,12 @@ ScriptResult Runner::Run() {
     if (started_) {
         if (!exhausted_) {
             out_ << "exit " << exitCode_ << "\n";
+            for (size_t i = next_; i < lines_.size(); ++i) {
+                std::string t = Trim(lines_[i]);
+                if (t.empty() || t[0] == '#') continue;
+                out_ << "the program ended before line " << (i + 1) << "\n";
+                break;
+            }
             result.exited = true;
             result.exitCode = exitCode_;
         } else if (!failed_) {
