@@ -41,8 +41,8 @@ int LumoraMain(HINSTANCE instance, HINSTANCE previous, LPCSTR commandLine, int s
     UseDisplayBitmaps = int16_t(GetWinFlags() & WF_PMODE);
     SetRectEmpty(&SelectionRect);
 
+    RegisterLumoraResources();
     if (!previous) {
-        RegisterLumoraResources();
         if (!RegisterWindowClass("Lumora", exported::WNDPROC, LoadIcon(instance, "SHOWICON"), "Lumora")) return 0;
         if (!RegisterWindowClass("LumoraZ", FullScreenWndProc, HICON(), nullptr)) return 0;
     }
