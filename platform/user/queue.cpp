@@ -156,7 +156,7 @@ bool convert(const RawInput& in, MSG& m, int& hit, bool& dblclk) {
         }
     }
     if (in.kind == RawInput::Button && in.down) {
-        bool eligible = m.message >= WM_NCMOUSEMOVE || hasDblClks(target);
+        bool eligible = (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK) || hasDblClks(target);
         UINT dbl = m.message + 2;
         if (eligible && s.clickWindow == m.hwnd.value && s.clickMessage == m.message &&
             in.time - s.clickTime <= GetDoubleClickTime() && std::abs(s.clickPoint.x - p.x) <= 4 &&
