@@ -272,9 +272,9 @@ LRESULT DefWindowProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 SendMessage(h, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
             } else if (wParam == HTSYSMENU) {
                 SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, lParam);
-            } else if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
-                POINT p{int16_t(LOWORD(DWORD(lParam))), int16_t(HIWORD(DWORD(lParam)))};
-                TrackScrollBar(*w, wParam == HTHSCROLL, p);
+            } else {
+                // Elsewhere the second click of a double click is a click like the first.
+                return DefWindowProc(h, WM_NCLBUTTONDOWN, wParam, lParam);
             }
             return 0;
         case WM_SYSCOMMAND: {
