@@ -73,9 +73,11 @@ TEST_F(Accelerators, KeysBecomeCommands) {
         EXPECT_FALSE(Rec().Saw(WM_INITMENUPOPUP)) << "no menu opened";
         if (!c.commands.empty()) {
             // Only the modifier keys reach the window: the key itself was consumed.
-            for (const Seen& s : Rec().seen)
-                if (s.message == WM_KEYDOWN || s.message == WM_SYSKEYDOWN)
+            for (const Seen& s : Rec().seen) {
+                if (s.message == WM_KEYDOWN || s.message == WM_SYSKEYDOWN) {
                     EXPECT_TRUE(s.wParam == VK_SHIFT || s.wParam == VK_MENU) << s.wParam;
+                }
+            }
             EXPECT_FALSE(Rec().Saw(WM_CHAR) || Rec().Saw(WM_SYSCHAR));
         }
     }
