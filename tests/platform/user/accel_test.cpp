@@ -72,10 +72,11 @@ TEST_F(Accelerators, KeysBecomeCommands) {
         for (const Seen& s : Rec().Of(WM_COMMAND)) EXPECT_EQ(HIWORD(DWORD(s.lParam)), 1) << "marked as an accelerator";
         EXPECT_FALSE(Rec().Saw(WM_INITMENUPOPUP)) << "no menu opened";
         if (!c.commands.empty()) {
-            // Only the modifier keys reach the window: the key itself was consumed.
+            // Only the modifier keys (and the letter of an Alt+letter, whose character is the accelerator) reach
+            // the window: the key itself was consumed.
             for (const Seen& s : Rec().seen) {
                 if (s.message == WM_KEYDOWN || s.message == WM_SYSKEYDOWN) {
-                    EXPECT_TRUE(s.wParam == VK_SHIFT || s.wParam == VK_MENU) << s.wParam;
+                    EXPECT_TRUE(s.wParam == VK_SHIFT || s.wParam == VK_MENU || s.wParam == 'S') << s.wParam;
                 }
             }
             EXPECT_FALSE(Rec().Saw(WM_CHAR) || Rec().Saw(WM_SYSCHAR));
