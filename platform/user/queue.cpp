@@ -142,8 +142,9 @@ bool convert(const RawInput& in, MSG& m, int& hit, bool& dblclk) {
     } else {
         target = WindowAt(p);
         if (!target) return false;
-        hit = int(int16_t(SendMessage(H(target), WM_NCHITTEST, 0, MAKELPARAM(WORD(p.x), WORD(p.y)))));
-        if (!Win(m.hwnd = H(target))) return false;
+        m.hwnd = H(target);
+        hit = int(int16_t(SendMessage(m.hwnd, WM_NCHITTEST, 0, MAKELPARAM(WORD(p.x), WORD(p.y)))));
+        if (!(target = Win(m.hwnd))) return false;
         if (hit == HTCLIENT) {
             POINT c = p;
             ScreenToClient(H(target), &c);

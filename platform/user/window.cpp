@@ -557,17 +557,21 @@ void Activate(Window* w, WPARAM how) {
     }
     if (o && !o->destroying) {
         InvalidateFrame(*o);
-        SendMessage(H(o), WM_NCACTIVATE, FALSE, 0);
-        SendMessage(H(o), WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(now, (o->style & WS_MINIMIZE) ? 1 : 0));
+        SendMessage(HWND(old), WM_NCACTIVATE, FALSE, 0);
+        if ((o = Win(old)))
+            SendMessage(HWND(old), WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(now, (o->style & WS_MINIMIZE) ? 1 : 0));
     }
+    w = Win(now);
     if (!w || s.active != now) {
         if (!w) SetFocusTo(nullptr);
         return;
     }
-    SendMessage(H(w), WM_NCACTIVATE, TRUE, 0);
-    SendMessage(H(w), WM_ACTIVATE, how, MAKELPARAM(old, (w->style & WS_MINIMIZE) ? 1 : 0));
+    SendMessage(HWND(now), WM_NCACTIVATE, TRUE, 0);
+    if (!(w = Win(now))) return;
+    SendMessage(HWND(now), WM_ACTIVATE, how, MAKELPARAM(old, (w->style & WS_MINIMIZE) ? 1 : 0));
     if (s.active != now || !Win(now)) return;
-    SendMessage(H(w), WM_QUERYNEWPALETTE, 0, 0);
+    SendMessage(HWND(now), WM_QUERYNEWPALETTE, 0, 0);
+    if (s.active != now || !(w = Win(now))) return;
     // The window procedure may have placed the focus; otherwise it goes back where it was, or to the window.
     Window* f = Win(s.focus);
     if (w->style & WS_MINIMIZE) {
