@@ -1,0 +1,131 @@
+// Decoding a 4000 x 3000 GIF of 256 colours into memory, plain and interlaced: Lumora's reader with its
+// row sink serving messages every 321 pixels, beside giflib's decoder on the same file.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formats/gif_reader.h"
+#include "platform_control.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kPassFirst[4] = {0, 4, 2, 1};
+constexpr int kPassStep[4] = {8, 8, 4, 2};
+
+std::filesystem::path Folder() {
+    static const std::filesystem::path folder = [] {
+        auto p = std::filesystem::temp_directory_path() / ("lumora-gif-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return folder;
+}
+
+// Rings of colour with a little noise, so that strings are of the lengths photographs give.
+std::vector<GifPixelType> Picture() {
+    std::vector<GifPixelType> p(size_t(kWidth) * kHeight);
+    uint32_t seed = 1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            seed = seed * 1664525 + 1013904223;
+            const int dx = x - kWidth / 3, dy = y - kHeight / 2;
+            p[size_t(y) * kWidth + x] = GifPixelType(((dx * dx + dy * dy) / 2048 + (seed >> 30)) & 255);
+        }
+    return p;
+}
+
+// Written once by giflib, interlaced or not.
+const std::string& GifFile(bool interlaced) {
+    static std::map<bool, std::string> files;
+    std::string& path = files[interlaced];
+    if (!path.empty()) return path;
+    path = (Folder() / (interlaced ? "interlaced.gif" : "plain.gif")).string();
+    std::vector<GifPixelType> picture = Picture();
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    std::vector<GifColorType> colours(256);
+    for (int i = 0; i < 256; ++i) colours[size_t(i)] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 3)};
+    ColorMapObject* map = GifMakeMapObject(256, colours.data());
+    EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, interlaced, nullptr);
+    if (interlaced) {
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = kPassFirst[pass]; y < kHeight; y += kPassStep[pass])
+                EGifPutLine(gif, &picture[size_t(y) * kWidth], kWidth);
+    } else {
+        for (int y = 0; y < kHeight; ++y) EGifPutLine(gif, &picture[size_t(y) * kWidth], kWidth);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return path;
+}
+
+void BM_LumoraDecodeGif(benchmark::State& state) {
+    const std::string& path = GifFile(state.range(0) != 0);
+    std::vector<BYTE> area;
+    for (auto _ : state) {
+        OFSTRUCT of;
+        HFILE file = OpenFile(path.c_str(), &of, OF_READ);
+        HGLOBAL info = ReadGifHeader(file);
+        if (!info) {
+            state.SkipWithError("header not read");
+            break;
+        }
+        BITMAPINFOHEADER header = *static_cast<BITMAPINFOHEADER*>(GlobalLock(info));
+        GlobalUnlock(info);
+        GlobalFree(info);
+        area.resize(header.biSizeImage);
+        if (DecodeGif(file, area.data(), FALSE, HDC(), &header) != 0) state.SkipWithError("decode stopped");
+        benchmark::DoNotOptimize(area.data());
+        _lclose(file);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_GiflibDecodeGif(benchmark::State& state) {
+    const std::string& path = GifFile(state.range(0) != 0);
+    std::vector<GifPixelType> area(size_t(kWidth) * kHeight);
+    for (auto _ : state) {
+        int error = 0;
+        GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+        GifRecordType type;
+        do {
+            DGifGetRecordType(gif, &type);
+        } while (type != IMAGE_DESC_RECORD_TYPE);
+        DGifGetImageDesc(gif);
+        const int w = gif->Image.Width, h = gif->Image.Height;
+        if (gif->Image.Interlace) {
+            for (int pass = 0; pass < 4; ++pass)
+                for (int y = kPassFirst[pass]; y < h; y += kPassStep[pass]) DGifGetLine(gif, &area[size_t(y) * w], w);
+        } else {
+            for (int y = 0; y < h; ++y) DGifGetLine(gif, &area[size_t(y) * w], w);
+        }
+        benchmark::DoNotOptimize(area.data());
+        DGifCloseFile(gif, &error);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_LumoraDecodeGif)->ArgName("interlaced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GiflibDecodeGif)->ArgName("interlaced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PlatformInit();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(Folder());
+    return 0;
+}

@@ -1,0 +1,107 @@
+// Decoding a 4000 x 3000 PCX of 8 bits with a 256-colour palette into memory.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/pcx_reader.h"
+#include "platform_control.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+std::filesystem::path Folder() {
+    static const std::filesystem::path folder = [] {
+        auto p = std::filesystem::temp_directory_path() / ("lumora-pcx-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return folder;
+}
+
+// Bands of colour with noise in some of them, so that runs and single bytes both occur.
+const std::string& PcxFile() {
+    static std::string path;
+    if (!path.empty()) return path;
+    std::vector<uint8_t> out(128, 0);
+    out[0] = 0x0A;
+    out[1] = 5;
+    out[2] = 1;
+    out[3] = 8;
+    out[8] = uint8_t((kWidth - 1) & 0xFF);
+    out[9] = uint8_t((kWidth - 1) >> 8);
+    out[10] = uint8_t((kHeight - 1) & 0xFF);
+    out[11] = uint8_t((kHeight - 1) >> 8);
+    out[65] = 1;
+    out[66] = uint8_t(kWidth & 0xFF);
+    out[67] = uint8_t(kWidth >> 8);
+    uint32_t seed = 3;
+    std::vector<uint8_t> line(kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            seed = seed * 1664525 + 1013904223;
+            const int band = (x / 40 + y / 30) & 255;
+            line[size_t(x)] = uint8_t(band & 1 ? band : band + (seed >> 29));
+        }
+        for (size_t i = 0; i < line.size();) {
+            size_t n = 1;
+            while (i + n < line.size() && n < 63 && line[i + n] == line[i]) ++n;
+            if (n == 1 && line[i] < 0xC0) {
+                out.push_back(line[i]);
+            } else {
+                out.push_back(uint8_t(0xC0 | n));
+                out.push_back(line[i]);
+            }
+            i += n;
+        }
+    }
+    out.push_back(0x0C);
+    for (int i = 0; i < 256; ++i) out.insert(out.end(), {uint8_t(i), uint8_t(i), uint8_t(255 - i)});
+    path = (Folder() / "picture.pcx").string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+void BM_LumoraDecodePcx(benchmark::State& state) {
+    const std::string& path = PcxFile();
+    std::vector<BYTE> area;
+    for (auto _ : state) {
+        OFSTRUCT of;
+        HFILE file = OpenFile(path.c_str(), &of, OF_READ);
+        HGLOBAL info = ReadPcxHeader(file);
+        if (!info) {
+            state.SkipWithError("header not read");
+            break;
+        }
+        BITMAPINFOHEADER header = *static_cast<BITMAPINFOHEADER*>(GlobalLock(info));
+        GlobalUnlock(info);
+        GlobalFree(info);
+        area.resize(header.biSizeImage);
+        DecodePcx(file, area.data(), &header);
+        benchmark::DoNotOptimize(area.data());
+        _lclose(file);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_LumoraDecodePcx)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PlatformInit();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(Folder());
+    return 0;
+}

@@ -1,0 +1,315 @@
+// GIF reader: the header into a DIB header and colour table; the first image decoded through the row sink.
+#include "gif_reader.h"
+
+#include <algorithm>
+
+#include "byte_order.h"
+#include "lzw_decoder.h"
+#include "row_sink.h"
+#include "shell/document.h"
+
+namespace {
+
+constexpr BYTE kExtensionIntroducer = 0x21;
+constexpr BYTE kImageSeparator = 0x2C;
+constexpr int kDescriptorSize = 10;
+
+constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
+constexpr int32_t kPassFirstRow[4] = {0, 4, 2, 1};
+
+bool seekTo(HFILE file, LONG position) { return _llseek(file, position, 0) == position; }
+
+// Where the decoded pixels of the image go on the logical screen. Pixels that fall outside the screen, and
+// pixels beyond the image's own rows, are decoded and dropped.
+struct ImageWindow {
+    BYTE background = 0;
+    bool straight = false;      // a row of the image is a row of the screen and all rows fit
+    uint32_t straightLeft = 0;  // pixels the image still holds, on the straight path
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    int32_t top = 0;
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    int32_t visibleLeft = 0;   // background pixels before the image on each row
+    int32_t visibleWidth = 0;  // image pixels placed on each row
+    int32_t rightFill = 0;     // background pixels after them
+    int32_t column = 0;
+    int32_t row = 0;  // row within the image
+    int pass = 0;
+    bool interlaced = false;
+    bool rowVisible = false;
+    bool finished = false;
+};
+ImageWindow window;
+
+void nextImageRow() {
+    ImageWindow& w = window;
+    if (w.interlaced) {
+        w.row += kPassStep[w.pass];
+        while (w.row >= w.imageHeight) {
+            if (++w.pass >= 4) {
+                w.finished = true;
+                return;
+            }
+            w.row = kPassFirstRow[w.pass];
+        }
+    } else if (++w.row >= w.imageHeight) {
+        w.finished = true;
+        return;
+    }
+    w.rowVisible = w.top + w.row < w.screenHeight;
+}
+
+void placePixels(const BYTE* pixels, int32_t count) {
+    ImageWindow& w = window;
+    if (w.straight) {
+        uint32_t n = std::min<uint32_t>(uint32_t(count), w.straightLeft);
+        PutPixels(pixels, int32_t(n));
+        w.straightLeft -= n;
+        return;
+    }
+    for (int32_t i = 0; i < count && !w.finished; ++i) {
+        if (w.rowVisible) {
+            if (w.column == 0) PutPixelRun(w.background, w.visibleLeft);
+            if (w.column < w.visibleWidth) PutPixel(pixels[i]);
+            if (w.column == w.visibleWidth - 1) PutPixelRun(w.background, w.rightFill);
+        }
+        if (++w.column == w.imageWidth) {
+            w.column = 0;
+            nextImageRow();
+        }
+    }
+}
+
+// Pixels the window can take before the sink serves messages; off the straight path the margins count too,
+// so each string goes on at once.
+int32_t roomBeforeService() {
+    if (!window.straight) return 1;
+    return std::max<int32_t>(1, RowSink.serveInterval + 1 - RowSink.serveCounter);
+}
+
+void setUpWindow(int32_t screenWidth, int32_t screenHeight) {
+    ImageWindow& w = window;
+    w = ImageWindow{};
+    w.background = GifImage.backgroundIndex;
+    w.screenWidth = screenWidth;
+    w.screenHeight = screenHeight;
+    int32_t left = uint16_t(GifImage.left);
+    w.top = uint16_t(GifImage.top);
+    w.imageWidth = uint16_t(GifImage.width);
+    // An image without columns covers no rows either.
+    w.imageHeight = w.imageWidth ? uint16_t(GifImage.height) : 0;
+    w.interlaced = GifImage.interlaced;
+    // An image as wide as the screen fills its rows whatever its left edge says.
+    if (w.imageWidth == screenWidth) left = 0;
+    w.visibleLeft = std::min(left, screenWidth);
+    w.visibleWidth = std::max(0, std::min(left + w.imageWidth, screenWidth) - left);
+    w.rightFill = screenWidth - w.visibleLeft - w.visibleWidth;
+    w.finished = w.imageWidth == 0 || w.imageHeight == 0;
+    w.rowVisible = w.top < screenHeight;
+    w.straight = w.imageWidth == screenWidth && w.top + w.imageHeight <= screenHeight;
+    w.straightLeft = uint32_t(w.imageWidth) * uint32_t(w.imageHeight);
+}
+
+// Background rows from row `first` down to the last row of the screen.
+void fillRows(int32_t first, int32_t screenHeight, int32_t screenWidth) {
+    for (int32_t y = first; y < screenHeight; ++y) PutPixelRun(GifImage.backgroundIndex, screenWidth);
+}
+
+}  // namespace
+
+HGLOBAL ReadGifHeader(HFILE file) {
+    BYTE head[13];
+    if (!seekTo(file, 0) || _lread(file, head, sizeof head) != sizeof head) return 0;
+    LittleEndianReader screen(head, sizeof head);
+    screen.seek(6);
+    const uint16_t width = screen.u16();
+    const uint16_t height = screen.u16();
+    const BYTE screenFlags = screen.u8();
+    int16_t c = int16_t((screenFlags & 7) + 1);
+    GifImage.backgroundIndex = screen.u8();
+    // A picture without rows or columns has nothing to show.
+    if (width == 0 || height == 0) return 0;
+
+    LONG position = 13;
+    LONG tablePosition = 0;
+    DWORD colours = 0;
+    if (screenFlags & 0x80) {
+        colours = DWORD(1) << c;
+        tablePosition = 13;
+        position = LONG(13 + 3 * colours);
+    }
+    BYTE descriptor[kDescriptorSize];
+    for (;;) {
+        if (!seekTo(file, position) || _lread(file, descriptor, kDescriptorSize) != kDescriptorSize) return 0;
+        if (descriptor[0] == kImageSeparator) break;
+        if (descriptor[0] != kExtensionIntroducer) return 0;
+        LONG at = position + 2;
+        for (;;) {
+            BYTE size = 0;
+            if (!seekTo(file, at) || _lread(file, &size, 1) != 1) return 0;
+            at += 1 + size;
+            if (size == 0) break;
+        }
+        position = at;
+    }
+
+    const BYTE imageFlags = descriptor[9];
+    GifImage.interlaced = (imageFlags & 0x40) ? TRUE : FALSE;
+    if (imageFlags & 0x80) {
+        tablePosition = position + kDescriptorSize;
+        c = int16_t((imageFlags & 7) + 1);
+        colours = DWORD(1) << c;
+    }
+    if (colours == 0) return 0;
+
+    const int16_t bits = c > 4 ? 8 : c > 1 ? 4 : 1;
+    RowSink.bitsPerPixel = bits;
+    RowSink.pixelsPerByteMinusOne = int16_t(7 / bits);
+
+    const DWORD tableEntries = DWORD(1) << bits;
+    HGLOBAL block = GlobalAlloc(GHND, 40 + 4 * tableEntries);
+    if (!block) return 0;
+    auto* base = static_cast<BYTE*>(GlobalLock(block));
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(base);
+    header->biSize = 40;
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = WORD(bits);
+    header->biCompression = BI_RGB;
+    header->biSizeImage = ((DWORD(bits) * width + 31) / 32) * 4 * height;
+    header->biClrUsed = colours;
+
+    BYTE* table = base + 40;
+    if (seekTo(file, tablePosition)) _lread(file, table, UINT(3 * colours));
+    for (DWORD i = colours; i-- > 0;) {
+        BYTE r = table[3 * i], g = table[3 * i + 1], b = table[3 * i + 2];
+        table[4 * i] = b;
+        table[4 * i + 1] = g;
+        table[4 * i + 2] = r;
+        table[4 * i + 3] = 0;
+    }
+    seekTo(file, position);
+    GlobalUnlock(block);
+    return block;
+}
+
+int DecodeGif(HFILE file, BYTE* area, BOOL rowsStayAtBase, HDC dc, const BITMAPINFOHEADER* drawHeader) {
+    RowSinkRecord& sink = RowSink;
+    sink.pixelArea = area;
+    sink.deviceContext = dc;
+    sink.drawingHeader = drawHeader;
+    sink.rowsStayAtBase = rowsStayAtBase;
+    sink.serveInterval = 320;
+    sink.rowsDone = 0;
+    sink.lastPercentage = 0;
+
+    BYTE descriptor[kDescriptorSize];
+    if (_lread(file, descriptor, kDescriptorSize) != kDescriptorSize || descriptor[0] != kImageSeparator) return 0;
+    if (!drawHeader || !area) return 0;
+
+    const int32_t width = uint16_t(drawHeader->biWidth);
+    const int32_t height = uint16_t(drawHeader->biHeight);
+    int32_t stride = int32_t(((DWORD(drawHeader->biBitCount) * DWORD(width) + 31) / 8) & ~DWORD(3));
+    const int16_t bits = sink.bitsPerPixel;
+    if (bits != 1 && bits != 4 && bits != 8) return 0;
+    // A sink that cannot hold a row of this picture decodes nothing.
+    if (width == 0 || height == 0) return 0;
+
+    if (!AllocateLzwTables()) return 0;
+
+    HLOCAL quickRow = 0;
+    sink.quickDitherRow = nullptr;
+    sink.quickDitherTable = nullptr;
+    if (QuickDitherTable && dc) {
+        if (stride > 0 && stride <= 0xFFF0) quickRow = LocalAlloc(LMEM_FIXED, UINT(stride));
+        BYTE* row = quickRow ? static_cast<BYTE*>(LocalLock(quickRow)) : nullptr;
+        if (!row) {
+            if (quickRow) LocalFree(quickRow);
+            FreeLzwTables();
+            return 0;
+        }
+        sink.quickDitherRow = row;
+        sink.quickDitherTable = static_cast<const BYTE*>(GlobalLock(QuickDitherTable));
+        if (stride >= 4) std::fill(row + stride - 4, row + stride, BYTE(0));
+        stride = int32_t(((2 * DWORD(drawHeader->biBitCount) * DWORD(width) + 31) / 8) & ~DWORD(3));
+    }
+    auto release = [&] {
+        if (quickRow) {
+            GlobalUnlock(QuickDitherTable);
+            LocalUnlock(quickRow);
+            LocalFree(quickRow);
+            sink.quickDitherRow = nullptr;
+            sink.quickDitherTable = nullptr;
+        }
+        FreeLzwTables();
+    };
+    if ((DWORD(width) * DWORD(bits) + 7) / 8 > DWORD(stride)) {
+        release();
+        return 0;
+    }
+
+    LittleEndianReader image(descriptor, sizeof descriptor);
+    image.seek(1);
+    GifImage.left = int16_t(image.u16());
+    GifImage.top = int16_t(image.u16());
+    GifImage.width = int16_t(image.u16());
+    GifImage.height = int16_t(image.u16());
+    GifImage.rightEdge = int16_t(GifImage.left + GifImage.width);
+    const BYTE imageFlags = image.u8();
+    GifImage.interlaced = (imageFlags & 0x40) ? TRUE : FALSE;
+    if (imageFlags & 0x80) _llseek(file, LONG(3) << ((imageFlags & 7) + 1), 1);
+
+    ResetGifReader(file);
+
+    sink.rowStride = stride;
+    sink.pixelAreaBytes = rowsStayAtBase ? DWORD(stride) : DWORD(stride) * DWORD(height);
+    sink.width = width;
+    sink.height = height;
+    sink.interlaced = FALSE;
+    sink.rowsExhausted = FALSE;
+    sink.pass = 0;
+    sink.pixelIndex = 0;
+    sink.byteIndex = 0;
+    sink.currentRow = 0;
+    sink.pixelsLeft = width;
+    sink.rowPointer = RowSinkRowAddress(0);
+
+    setUpWindow(width, height);
+    const int32_t top = window.top;
+    fillRows(0, std::min(top, height), width);
+
+    const int16_t minCodeSize = ReadGifByte();
+    if (top < height) {
+        sink.currentRow = top;
+        sink.rowPointer = RowSinkRowAddress(top);
+    }
+    sink.pass = 0;
+    sink.pixelIndex = 0;
+    sink.byteIndex = 0;
+    sink.pixelsLeft = width;
+    sink.interlaced = GifImage.interlaced;
+    sink.interlaceTop = top;
+    sink.interlaceBottom = std::min(top + window.imageHeight, height);
+    LzwOutput output;
+    output.put = placePixels;
+    output.room = roomBeforeService;
+    DecodeLzw(minCodeSize, output);
+    sink.interlaced = FALSE;
+    sink.rowsExhausted = FALSE;
+
+    int result = (QuitRequested || StopRequested) ? 1 : 0;
+    const int32_t bottom = top + window.imageHeight;
+    if (!result && bottom < height) {
+        // The margin starts on a fresh row even when the image data ended inside a row.
+        sink.pixelIndex = 0;
+        sink.byteIndex = 0;
+        sink.pixelsLeft = width;
+        sink.currentRow = bottom;
+        if (!rowsStayAtBase) sink.rowPointer = RowSinkRowAddress(bottom);
+        fillRows(bottom, height, width);
+    }
+    release();
+    return result;
+}

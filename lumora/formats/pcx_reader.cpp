@@ -1,0 +1,219 @@
+// PCX reader: header and palette into a DIB header, run-length coded lines into bottom-up rows.
+#include "pcx_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "byte_order.h"
+#include "shell/document.h"
+
+PcxReaderRecord PcxReader;
+
+namespace {
+
+constexpr int kHeaderSize = 128;
+constexpr BYTE kPaletteMarker = 0x0C;
+
+constexpr BYTE kTwoColours[2][3] = {{0, 0, 0}, {255, 255, 255}};
+constexpr BYTE kSixteenColours[16][3] = {
+    {0, 0, 0},      {0, 0, 171},    {0, 171, 0},    {0, 171, 171},  {171, 0, 0},    {171, 0, 171},
+    {171, 87, 0},   {171, 171, 171}, {87, 87, 87},  {87, 87, 255},  {87, 255, 87},  {87, 255, 255},
+    {255, 87, 87},  {255, 87, 255}, {255, 255, 87}, {255, 255, 255},
+};
+
+PcxReaderRecord& P = PcxReader;
+
+BYTE refillAndRead(HFILE file) {
+    if (P.bytesLeft < 0) return 0;
+    UINT n = _lread(file, P.buffer, sizeof P.buffer);
+    if (n == 0 || n == HFILE_IO_ERROR) {
+        MessageAlert("Premature EOF found.");
+        P.bytesLeft = -1;
+        return 0;
+    }
+    P.bytesLeft = int16_t(n - 1);
+    P.position = 1;
+    return P.buffer[0];
+}
+
+inline BYTE nextByte(HFILE file) {
+    if (P.bytesLeft > 0) {
+        --P.bytesLeft;
+        return P.buffer[P.position++];
+    }
+    return refillAndRead(file);
+}
+
+inline bool isRun(BYTE b) { return (b & 0xC0) == 0xC0; }
+
+// One line of a one-plane picture: the first `length` decoded bytes are the row, the rest is dropped.
+// False when a run reaches past the end of the line.
+bool decodeLine(HFILE file, BYTE* row, int32_t length) {
+    int32_t toStore = length;
+    int32_t toConsume = P.bytesPerLine;
+    while (toConsume > 0) {
+        BYTE b = nextByte(file);
+        if (isRun(b)) {
+            int32_t count = b & 0x3F;
+            BYTE value = nextByte(file);
+            toConsume -= count;
+            if (toConsume < 0) return false;
+            int32_t n = std::min(count, toStore);
+            std::memset(row, value, size_t(n));
+            row += n;
+            toStore -= n;
+        } else {
+            if (toStore > 0) {
+                *row++ = b;
+                --toStore;
+            }
+            --toConsume;
+        }
+    }
+    return true;
+}
+
+// One row of a four-plane picture: plane p becomes bit p of each 4-bit pixel. A run may go on from one
+// plane into the next, but not past the fourth. False when it does.
+bool decodePlanes(HFILE file, BYTE* row, int32_t width) {
+    int32_t runLeft = 0;
+    BYTE value = 0;
+    for (int plane = 0; plane < 4; ++plane) {
+        BYTE* out = row;
+        int32_t x = 0;
+        int32_t toConsume = P.bytesPerLine;
+        const BYTE highBit = BYTE(1 << (plane + 4));
+        const BYTE lowBit = BYTE(1 << plane);
+        while (toConsume > 0) {
+            if (runLeft == 0) {
+                BYTE b = nextByte(file);
+                if (isRun(b)) {
+                    runLeft = b & 0x3F;
+                    value = nextByte(file);
+                    if (runLeft == 0) continue;
+                } else {
+                    runLeft = 1;
+                    value = b;
+                }
+            }
+            // Every decoded byte covers one byte of the plane's line; those past the row are dropped.
+            int32_t n = std::min(runLeft, toConsume);
+            runLeft -= n;
+            toConsume -= n;
+            for (; n > 0 && x < width; --n) {
+                for (int bit = 7; bit >= 0 && x < width; --bit, ++x) {
+                    const bool set = (value >> bit) & 1;
+                    if (!(x & 1)) {
+                        if (plane == 0) {
+                            *out = set ? 0x10 : 0;
+                        } else if (set) {
+                            *out |= highBit;
+                        }
+                    } else {
+                        if (set) *out |= lowBit;
+                        ++out;
+                    }
+                }
+            }
+        }
+    }
+    return runLeft == 0;
+}
+
+}  // namespace
+
+BYTE ReadPcxByte(HFILE file) { return nextByte(file); }
+
+HGLOBAL ReadPcxHeader(HFILE file) {
+    BYTE raw[kHeaderSize];
+    if (_llseek(file, 0, 0) != 0 || _lread(file, raw, kHeaderSize) != kHeaderSize) return 0;
+    LittleEndianReader h(raw, sizeof raw);
+    h.seek(1);
+    const BYTE version = h.u8();
+    h.u8();  // encoding: run-length coding is assumed
+    const BYTE bitsPerPixel = h.u8();
+    const uint16_t xmin = h.u16(), ymin = h.u16(), xmax = h.u16(), ymax = h.u16();
+    h.seek(65);
+    const BYTE planes = h.u8();
+    P.bytesPerLine = h.u16();
+    int16_t bits = 0;
+    if (bitsPerPixel == 1 && planes == 4) bits = 4;
+    else if (bitsPerPixel == 1 && planes == 1) bits = 1;
+    else if (bitsPerPixel == 8 && planes == 1) bits = 8;
+    const uint16_t width = uint16_t(xmax - xmin + 1);
+    const uint16_t height = uint16_t(ymax - ymin + 1);
+    // A picture without rows or columns is not a picture this reader can show either.
+    if (bits == 0 || width == 0 || height == 0) {
+        MessageAlert("Can't read PCX file format");
+        return 0;
+    }
+
+    DWORD colours = DWORD(1) << bits;
+    HGLOBAL block = GlobalAlloc(GHND, 40 + 4 * colours);
+    if (!block) return 0;
+    auto* base = static_cast<BYTE*>(GlobalLock(block));
+    BYTE* table = base + 40;
+
+    const BYTE* source = raw + 16;
+    if (version == 5) {
+        bool marked = false;
+        if (_llseek(file, -769, 2) >= 0) {
+            _lread(file, table, UINT(3 * colours + 1));
+            marked = table[0] == kPaletteMarker;
+        }
+        if (marked) {
+            source = table + 1;
+        } else {
+            colours = std::min<DWORD>(colours, 16);
+        }
+    } else {
+        colours = std::min<DWORD>(colours, 16);
+        if (version == 3) source = colours == 2 ? &kTwoColours[0][0] : &kSixteenColours[0][0];
+    }
+
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(base);
+    header->biSize = 40;
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = WORD(bits);
+    header->biCompression = BI_RGB;
+    header->biSizeImage = ((DWORD(bits) * width + 31) / 32) * 4 * height;
+    header->biClrUsed = colours;
+    header->biClrImportant = 0;
+    // From the last entry down, so that the palette read into the table area converts in place.
+    for (DWORD i = colours; i-- > 0;) {
+        const BYTE r = source[3 * i], g = source[3 * i + 1], b = source[3 * i + 2];
+        table[4 * i] = b;
+        table[4 * i + 1] = g;
+        table[4 * i + 2] = r;
+        table[4 * i + 3] = 0;
+    }
+    // Whatever of a marked palette lies beyond the entries taken is not part of the table.
+    std::fill(table + 4 * colours, table + 4 * (DWORD(1) << bits), BYTE(0));
+    if (version == 5) _llseek(file, kHeaderSize, 0);
+    GlobalUnlock(block);
+    return block;
+}
+
+void DecodePcx(HFILE file, BYTE* area, const BITMAPINFOHEADER* header) {
+    P.bytesLeft = 0;
+    P.position = 0;
+    if (!area || !header) return;
+    const int16_t bits = int16_t(header->biBitCount);
+    if (bits != 1 && bits != 4 && bits != 8) return;
+    const int32_t width = header->biWidth;
+    const int32_t height = header->biHeight;
+    if (width <= 0 || height <= 0) return;
+    const size_t stride = size_t(((DWORD(bits) * DWORD(width) + 31) / 8) & ~DWORD(3));
+    const int32_t length = bits == 1 ? (width + 7) / 8 : width;
+    for (int32_t r = 0; r < height; ++r) {
+        BYTE* row = area + size_t(height - r - 1) * stride;
+        std::memset(row + stride - 4, 0, 4);
+        const bool ok = bits == 4 ? decodePlanes(file, row, width) : decodeLine(file, row, length);
+        if (!ok) {
+            MessageAlert("Invalid PCX file");
+            return;
+        }
+    }
+}

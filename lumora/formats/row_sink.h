@@ -1,0 +1,66 @@
+// The row sink: decoded or dithered pixels arrive one at a time, are packed into rows stored bottom-up
+// (or into one row buffer), each finished row is drawn when a device context is given, the progress is shown
+// in the caption and the message queue is served now and then.
+#pragma once
+
+#include "windows.h"
+
+struct RowSinkRecord {
+    BYTE* pixelArea = nullptr;   // first byte of the pixel rows, or the one-row buffer
+    DWORD pixelAreaBytes = 0;    // capacity of pixelArea; the sink never writes past it
+    BYTE* rowPointer = nullptr;  // first byte of the current row
+    int32_t rowStride = 0;       // bytes per stored row, a multiple of 4
+
+    int16_t bitsPerPixel = 8;           // 1, 4 or 8
+    int16_t pixelsPerByteMinusOne = 0;  // 7 / bitsPerPixel
+
+    int32_t width = 0;        // pixels per row
+    int32_t pixelsLeft = 0;   // pixels still to come in the current row
+    int32_t pixelIndex = 0;   // X of the next pixel
+    int32_t byteIndex = 0;    // byte of the next pixel within the row
+    int32_t currentRow = 0;   // y, 0 being the top row
+    int32_t height = 0;       // rows of the picture
+
+    BOOL rowsStayAtBase = FALSE;  // every row goes to the same buffer; the row pointer never moves
+    BOOL interlaced = FALSE;      // rows advance through the four interlace passes
+    int16_t pass = 0;             // 0-3, and 4 once the last pass is over
+    int32_t interlaceTop = 0;     // first row of the interlaced rectangle
+    int32_t interlaceBottom = 0;  // first row below it (kept inside the picture)
+    BOOL rowsExhausted = FALSE;   // the passes are over: further pixels are dropped
+
+    HDC deviceContext;                              // 0: no drawing
+    const BITMAPINFOHEADER* drawingHeader = nullptr;  // its colour table holds palette indices
+    BYTE* quickDitherRow = nullptr;                 // one row in the drawing header's format, or none
+    const BYTE* quickDitherTable = nullptr;         // the locked quick-dither table while quickDitherRow is set
+
+    int32_t rowsDone = 0;
+    int32_t lastPercentage = 0;
+    int32_t serveInterval = 320;  // pixels between two services of the message queue
+    int32_t serveCounter = 0;
+};
+
+struct GifImageRecord {
+    BYTE backgroundIndex = 0;
+    BOOL interlaced = FALSE;
+    int16_t left = 0;
+    int16_t top = 0;
+    int16_t width = 0;
+    int16_t height = 0;
+    int16_t rightEdge = 0;  // left + width
+};
+
+extern RowSinkRecord RowSink;
+extern GifImageRecord GifImage;
+
+// Puts one pixel value (0-255) into the current row; returns QuitRequested.
+int16_t PutPixel(BYTE value);
+// The same as PutPixel for each of `count` values in turn, faster.
+void PutPixels(const BYTE* values, int32_t count);
+// Puts `count` pixels of one value.
+void PutPixelRun(BYTE value, int32_t count);
+// Dispatches every waiting message unless a quit was requested; returns QuitRequested.
+int16_t ServeMessages();
+
+// Row pointer for row y of the picture: the buffer's base when rows stay there, else the y-th row from the
+// top of a bottom-up area. Null when the row would lie outside the area.
+BYTE* RowSinkRowAddress(int32_t y);

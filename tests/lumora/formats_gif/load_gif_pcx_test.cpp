@@ -1,0 +1,218 @@
+// GIF and PCX files through format detection, whole-image loading and lumora-convert.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialogs/settings.h"
+#include "formats/bitmap_file.h"
+#include "formats/row_sink.h"
+#include "gif_fixture.h"
+#include "image/packed_dib.h"
+#include "platform_control.h"
+#include "shell/document.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using giftest::BuildGif;
+using giftest::GifSpec;
+
+// A PCX of 8 bits, `w` x `h`, pixel (x, y) = (x + 3y) mod 7, with a marked 256-colour palette
+// entry i = (i, 255 - i, 2i).
+std::vector<uint8_t> SmallPcx(int w, int h) {
+    std::vector<uint8_t> out(128, 0);
+    out[0] = 0x0A;
+    out[1] = 5;
+    out[2] = 1;
+    out[3] = 8;
+    out[8] = uint8_t(w - 1);
+    out[10] = uint8_t(h - 1);
+    out[65] = 1;
+    out[66] = uint8_t(w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back(uint8_t((x + 3 * y) % 7));
+    out.push_back(0x0C);
+    for (int i = 0; i < 256; ++i) out.insert(out.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(2 * i)});
+    return out;
+}
+
+GifSpec MarginGif() {
+    GifSpec g;
+    g.screenWidth = 9;
+    g.screenHeight = 7;
+    g.left = 2;
+    g.top = 1;
+    g.width = 5;
+    g.height = 4;
+    g.background = 3;
+    g.globalColours = 16;
+    g.minCodeSize = 4;
+    std::vector<uint8_t> image;
+    for (int i = 0; i < 20; ++i) image.push_back(uint8_t(i % 11));
+    g.imageData = giftest::ImageData(4, image);
+    return g;
+}
+
+// The composed picture of MarginGif, as RGB top-down: colour i of the test table is (i, 255 - i, 7i).
+std::vector<uint8_t> MarginGifRgb() {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+            int i = 3;
+            if (x >= 2 && x < 7 && y >= 1 && y < 5) i = ((y - 1) * 5 + x - 2) % 11;
+            rgb.insert(rgb.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(7 * i)});
+        }
+    return rgb;
+}
+
+class LoadGifPcxTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    void SetUp() override {
+        PlatformInit();
+        PlatformMessageBoxLog().clear();
+        StopRequested = 0;
+        QuitRequested = 0;
+        GifDecodePending = 0;
+    }
+    void TearDown() override { DecodeToScreen = 1; }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        testsupport::WriteFileBytes(dir / name, bytes);
+        return (dir / name).string();
+    }
+};
+
+TEST_F(LoadGifPcxTest, DetectionRoutesGifAndPcx) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool read;
+        int16_t isGif, isPcx;
+        std::vector<std::string> messages;
+    };
+    auto notGif = BuildGif(GifSpec{});
+    notGif[13 + 12] = 0x77;  // not an extension or image where the image descriptor should be
+    auto pcx24 = SmallPcx(4, 2);
+    pcx24[65] = 3;
+    const std::vector<Case> cases = {
+        {"gif", BuildGif(GifSpec{}), true, 1, 0, {}},
+        {"pcx", SmallPcx(4, 2), true, 0, 1, {}},
+        {"unreadable gif", notGif, false, 0, 0, {}},
+        {"24-bit pcx", pcx24, false, 0, 0, {"Can't read PCX file format"}},
+    };
+    for (const Case& c : cases) {
+        FileIsGif = 7;
+        FileIsPcx = 7;
+        OFSTRUCT of;
+        HFILE f = OpenFile(Write("x.bin", c.bytes).c_str(), &of, OF_READ);
+        ASSERT_NE(f, HFILE_ERROR);
+        HGLOBAL block = ReadImageHeader(f);
+        EXPECT_EQ(bool(block), c.read) << c.name;
+        if (c.read) {
+            EXPECT_EQ(FileIsGif, c.isGif) << c.name;
+        }
+        EXPECT_EQ(FileIsPcx, c.isPcx) << c.name;
+        std::vector<std::string> messages;
+        for (const auto& r : PlatformMessageBoxLog()) messages.push_back(r.text);
+        PlatformMessageBoxLog().clear();
+        EXPECT_EQ(messages, c.messages) << c.name;
+        if (block) GlobalFree(block);
+        _lclose(f);
+    }
+}
+
+TEST_F(LoadGifPcxTest, LoadImageFileDecodesIntoMemoryOrLeavesTheGifForThePaint) {
+    const std::string gif = Write("m.gif", BuildGif(MarginGif()));
+    giftest::DecodedPicture direct = giftest::DecodeGifFile(gif);
+    ASSERT_TRUE(direct.headerRead);
+
+    DecodeToScreen = 0;
+    HGLOBAL loaded = LoadImageFile(gif.c_str());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(FileIsGif, 1);
+    EXPECT_EQ(GifDecodePending, 0);
+    EXPECT_EQ(Busy, 0) << "the busy state is left after the decode";
+    {
+        auto* p = static_cast<BYTE*>(GlobalLock(loaded));
+        BITMAPINFOHEADER h = *reinterpret_cast<BITMAPINFOHEADER*>(p);
+        EXPECT_EQ(h.biWidth, 9);
+        EXPECT_EQ(h.biBitCount, 4);
+        EXPECT_EQ(0, std::memcmp(DibPixels(p), direct.pixels.data(), direct.pixels.size()));
+        GlobalUnlock(loaded);
+        GlobalFree(loaded);
+    }
+
+    DecodeToScreen = 1;
+    HGLOBAL pending = LoadImageFile(gif.c_str());
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(GifDecodePending, 1);
+    {
+        auto* p = static_cast<BYTE*>(GlobalLock(pending));
+        BITMAPINFOHEADER h = *reinterpret_cast<BITMAPINFOHEADER*>(p);
+        const BYTE* pixels = DibPixels(p);
+        EXPECT_TRUE(std::all_of(pixels, pixels + h.biSizeImage, [](BYTE b) { return b == 0; }));
+        GlobalUnlock(pending);
+        GlobalFree(pending);
+    }
+
+    const std::string pcx = Write("p.pcx", SmallPcx(5, 3));
+    HGLOBAL picture = LoadImageFile(pcx.c_str());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(FileIsPcx, 1);
+    auto* p = static_cast<BYTE*>(GlobalLock(picture));
+    const BYTE* pixels = DibPixels(p);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(pixels[(2 - y) * 8 + x], (x + 3 * y) % 7) << x << "," << y;
+    GlobalUnlock(picture);
+    GlobalFree(picture);
+}
+
+class ConvertGifPcxTest : public LoadGifPcxTest {
+protected:
+    fs::path tool;
+    void SetUp() override {
+        LoadGifPcxTest::SetUp();
+        tool = fs::read_symlink("/proc/self/exe").parent_path() / "lumora-convert";
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not built";
+    }
+    int Run(const std::string& args, std::string* out) {
+        out->clear();
+        return testsupport::RunCommand("'" + tool.string() + "' " + args + " 2>/dev/null", out);
+    }
+};
+
+TEST_F(ConvertGifPcxTest, InfoAndPpmOfGifAndPcx) {
+    const std::string gif = Write("m.gif", BuildGif(MarginGif()));
+    std::string info;
+    ASSERT_EQ(Run("--info " + gif, &info), 0);
+    for (const char* line : {"format: GIF\n", "biWidth: 9\n", "biHeight: 7\n", "biBitCount: 4\n", "biClrUsed: 16\n",
+                             "biSizeImage: 56\n"})
+        EXPECT_NE(info.find(line), std::string::npos) << line << info;
+
+    std::string ppm;
+    ASSERT_EQ(Run(gif + " -", &ppm), 0);
+    testsupport::RgbImage image;
+    ASSERT_TRUE(testsupport::ReadPnm(std::vector<uint8_t>(ppm.begin(), ppm.end()), image));
+    EXPECT_EQ(image.width, 9);
+    EXPECT_EQ(image.height, 7);
+    EXPECT_EQ(image.rgb, MarginGifRgb());
+
+    const std::string pcx = Write("p.pcx", SmallPcx(5, 3));
+    ASSERT_EQ(Run("--info " + pcx, &info), 0);
+    for (const char* line : {"format: PCX\n", "biWidth: 5\n", "biHeight: 3\n", "biBitCount: 8\n", "biClrUsed: 256\n"})
+        EXPECT_NE(info.find(line), std::string::npos) << line << info;
+    ASSERT_EQ(Run(pcx + " -", &ppm), 0);
+    ASSERT_TRUE(testsupport::ReadPnm(std::vector<uint8_t>(ppm.begin(), ppm.end()), image));
+    std::string reference;
+    if (testsupport::RunCommand("pcxtoppm '" + pcx + "' 2>/dev/null", &reference) == 0) {
+        testsupport::RgbImage expected;
+        ASSERT_TRUE(testsupport::ReadPnm(std::vector<uint8_t>(reference.begin(), reference.end()), expected));
+        EXPECT_EQ(image.rgb, expected.rgb);
+    }
+    EXPECT_EQ(image.rgb[3 * 6], 4) << "pixel (1, 1) is index 4";
+}
+
+}  // namespace

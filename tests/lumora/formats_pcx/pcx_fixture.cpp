@@ -1,0 +1,104 @@
+#include "pcx_fixture.h"
+
+#include "formats/pcx_reader.h"
+#include "platform_control.h"
+
+namespace pcxtest {
+
+std::vector<uint8_t> BuildPcx(const PcxSpec& s) {
+    std::vector<uint8_t> out(128, 0);
+    auto put16 = [&](size_t at, int v) {
+        out[at] = uint8_t(v);
+        out[at + 1] = uint8_t(v >> 8);
+    };
+    out[0] = 0x0A;
+    out[1] = uint8_t(s.version);
+    out[2] = 1;
+    out[3] = uint8_t(s.bitsPerPixel);
+    put16(4, s.xmin);
+    put16(6, s.ymin);
+    put16(8, s.xmax);
+    put16(10, s.ymax);
+    for (int i = 0; i < 48; ++i) {
+        out[size_t(16 + i)] = i < int(s.headerPalette.size()) ? s.headerPalette[size_t(i)] : uint8_t((i / 3) * (i % 3 + 1));
+    }
+    out[65] = uint8_t(s.planes);
+    put16(66, s.bytesPerLine);
+    out.insert(out.end(), s.data.begin(), s.data.end());
+    out.insert(out.end(), s.tail.begin(), s.tail.end());
+    return out;
+}
+
+std::vector<uint8_t> EncodeLine(const std::vector<uint8_t>& line) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < line.size();) {
+        size_t n = 1;
+        while (i + n < line.size() && n < 63 && line[i + n] == line[i]) ++n;
+        if (n == 1 && line[i] < 0xC0) {
+            out.push_back(line[i]);
+        } else {
+            out.push_back(uint8_t(0xC0 | n));
+            out.push_back(line[i]);
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::vector<uint8_t> MarkedPalette() {
+    std::vector<uint8_t> p{0x0C};
+    for (int i = 0; i < 256; ++i) {
+        p.push_back(uint8_t(255 - i));
+        p.push_back(uint8_t(i));
+        p.push_back(uint8_t(i / 2));
+    }
+    return p;
+}
+
+int DecodedPcx::Index(int x, int y) const {
+    const int bits = header.biBitCount;
+    const uint8_t* row = pixels.data() + size_t(header.biHeight - 1 - y) * size_t(Stride());
+    if (bits == 8) return row[x];
+    const int perByte = 8 / bits;
+    const int shift = 8 - bits * (x % perByte + 1);
+    return (row[x / perByte] >> shift) & ((1 << bits) - 1);
+}
+
+std::vector<uint8_t> DecodedPcx::Rgb() const {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < header.biHeight; ++y)
+        for (int x = 0; x < header.biWidth; ++x) {
+            const RGBQUAD& q = colours[size_t(Index(x, y))];
+            out.insert(out.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
+        }
+    return out;
+}
+
+DecodedPcx DecodePcxFile(const std::filesystem::path& path, uint8_t fill) {
+    static bool initialised = [] {
+        PlatformInit();
+        return true;
+    }();
+    (void)initialised;
+    DecodedPcx d;
+    OFSTRUCT of;
+    HFILE file = OpenFile(path.c_str(), &of, OF_READ);
+    if (file == HFILE_ERROR) return d;
+    HGLOBAL block = ReadPcxHeader(file);
+    if (block) {
+        d.headerRead = true;
+        auto* base = static_cast<const uint8_t*>(GlobalLock(block));
+        d.header = *reinterpret_cast<const BITMAPINFOHEADER*>(base);
+        const auto* table = reinterpret_cast<const RGBQUAD*>(base + 40);
+        d.colours.assign(table, table + (size_t(1) << d.header.biBitCount));
+        GlobalUnlock(block);
+        GlobalFree(block);
+        d.pixels.assign(d.header.biSizeImage, fill);
+        d.positionAfterHeader = _llseek(file, 0, 1);
+        DecodePcx(file, d.pixels.data(), &d.header);
+    }
+    _lclose(file);
+    return d;
+}
+
+}  // namespace pcxtest
