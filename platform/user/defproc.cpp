@@ -12,6 +12,7 @@ namespace {
 
 struct MoveSizeState {
     Window* w = nullptr;
+    HWND handle;
     int hit = 0;
     POINT start{};
     RECT original{};
@@ -21,7 +22,7 @@ struct MoveSizeState {
 
 bool moveSizeFilter(MSG& m, void* ctx) {
     auto& st = *static_cast<MoveSizeState*>(ctx);
-    if (!Win(H(st.w))) {
+    if (!(st.w = Win(st.handle))) {
         st.done = true;
         return true;
     }
@@ -66,7 +67,7 @@ bool moveSizeFilter(MSG& m, void* ctx) {
                 r.bottom = int16_t(r.top + minH);
         }
     }
-    SetWindowPos(H(st.w), HWND(), r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(st.handle, HWND(), r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     if (m.message == WM_LBUTTONUP) st.done = true;
     return true;
 }
@@ -74,6 +75,7 @@ bool moveSizeFilter(MSG& m, void* ctx) {
 // Presses a caption box: true when the button was released over it.
 struct BoxState {
     Window* w = nullptr;
+    HWND handle;
     int hit = 0;
     bool inside = true;
     bool done = false;
@@ -81,7 +83,7 @@ struct BoxState {
 
 bool boxFilter(MSG& m, void* ctx) {
     auto& st = *static_cast<BoxState*>(ctx);
-    if (!Win(H(st.w))) {
+    if (!(st.w = Win(st.handle))) {
         st.done = true;
         st.inside = false;
         return true;
@@ -98,6 +100,7 @@ bool boxFilter(MSG& m, void* ctx) {
 bool trackBox(Window& w, int hit) {
     BoxState st;
     st.w = &w;
+    st.handle = H(&w);
     st.hit = hit;
     HWND h = H(&w);
     SetCapture(h);
@@ -132,6 +135,7 @@ void broadcastPalette(UINT message, HWND realizing) {
 void TrackMoveSize(Window& w, int hit, POINT start) {
     MoveSizeState st;
     st.w = &w;
+    st.handle = H(&w);
     st.hit = hit;
     st.start = start;
     st.original = w.rect;
@@ -272,9 +276,9 @@ LRESULT DefWindowProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 SendMessage(h, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
             } else if (wParam == HTSYSMENU) {
                 SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, lParam);
-            } else if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
-                POINT p{int16_t(LOWORD(DWORD(lParam))), int16_t(HIWORD(DWORD(lParam)))};
-                TrackScrollBar(*w, wParam == HTHSCROLL, p);
+            } else {
+                // Elsewhere the second click of a double click is a click like the first.
+                return DefWindowProc(h, WM_NCLBUTTONDOWN, wParam, lParam);
             }
             return 0;
         case WM_SYSCOMMAND: {

@@ -674,7 +674,7 @@ bool menuFilter(MSG& m, void* ctx) {
     }
     if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
         (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)) {
-        onMouse(t, m.message >= WM_NCMOUSEMOVE ? m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE : m.message, m.pt, false);
+        onMouse(t, m.message <= WM_NCMBUTTONDBLCLK ? m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE : m.message, m.pt, false);
         return true;
     }
     return false;

@@ -142,8 +142,9 @@ bool convert(const RawInput& in, MSG& m, int& hit, bool& dblclk) {
     } else {
         target = WindowAt(p);
         if (!target) return false;
-        hit = int(int16_t(SendMessage(H(target), WM_NCHITTEST, 0, MAKELPARAM(WORD(p.x), WORD(p.y)))));
-        if (!Win(m.hwnd = H(target))) return false;
+        m.hwnd = H(target);
+        hit = int(int16_t(SendMessage(m.hwnd, WM_NCHITTEST, 0, MAKELPARAM(WORD(p.x), WORD(p.y)))));
+        if (!(target = Win(m.hwnd))) return false;
         if (hit == HTCLIENT) {
             POINT c = p;
             ScreenToClient(H(target), &c);
@@ -156,7 +157,7 @@ bool convert(const RawInput& in, MSG& m, int& hit, bool& dblclk) {
         }
     }
     if (in.kind == RawInput::Button && in.down) {
-        bool eligible = m.message >= WM_NCMOUSEMOVE || hasDblClks(target);
+        bool eligible = (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK) || hasDblClks(target);
         UINT dbl = m.message + 2;
         if (eligible && s.clickWindow == m.hwnd.value && s.clickMessage == m.message &&
             in.time - s.clickTime <= GetDoubleClickTime() && std::abs(s.clickPoint.x - p.x) <= 4 &&

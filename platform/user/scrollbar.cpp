@@ -78,6 +78,7 @@ void arrowGlyph(HDC dc, const RECT& box, int d, COLORREF c) {
 
 struct TrackState {
     Window* w = nullptr;
+    HWND handle;
     bool horizontal = false;
     int part = 0;
     UINT timer = 0;
@@ -104,8 +105,7 @@ int along(const RECT& r, bool horizontal, POINT screen, const Window& w) {
 
 bool trackFilter(MSG& m, void* ctx) {
     auto& st = *static_cast<TrackState*>(ctx);
-    HWND h = H(st.w);
-    if (!Win(h)) {
+    if (!(st.w = Win(st.handle))) {
         st.done = true;
         return true;
     }
@@ -189,6 +189,7 @@ void TrackScrollBar(Window& w, bool horizontal, POINT screen) {
     if (part < 0) return;
     TrackState st;
     st.w = &w;
+    st.handle = h;
     st.horizontal = horizontal;
     st.part = part;
     st.mouse = screen;

@@ -158,7 +158,49 @@ void sendSize(Window& w) {
 
 // After the window rectangle, style, menu or bars changed: invalidates what the change uncovered, redraws
 // the frame and tells the window its new client size.
-void afterGeometryChange(Window& w, const RECT& oldScreen, const RECT& oldClientScreen, bool wasVisible) {
+// The pixels of a window's client area that could be seen, kept while the window moves so that they can be
+// put where the window went instead of being painted again.
+struct SavedBits {
+    Region region;  // screen coordinates
+    RECT bounds{};
+    HDC mem;
+    HBITMAP bitmap;
+    HBITMAP old;
+    ~SavedBits() {
+        if (mem) {
+            SelectObject(mem, old);
+            DeleteDC(mem);
+            DeleteObject(HGDIOBJ(bitmap));
+        }
+    }
+};
+
+std::unique_ptr<SavedBits> saveClientBits(Window& w) {
+    if (!Visible(w)) return nullptr;
+    auto saved = std::make_unique<SavedBits>();
+    saved->region = VisibleRegion(w, true);
+    if (saved->region.empty()) return nullptr;
+    saved->bounds = saved->region.bounds();
+    const RECT& b = saved->bounds;
+    HDC screen = GdiCreateWindowDC(HWND(), POINT{}, {b});
+    if (!screen) return nullptr;
+    saved->mem = CreateCompatibleDC(screen);
+    saved->bitmap = CreateCompatibleBitmap(screen, b.right - b.left, b.bottom - b.top);
+    if (!saved->mem || !saved->bitmap) {
+        GdiReleaseDC(screen);
+        if (saved->mem) DeleteDC(saved->mem);
+        if (saved->bitmap) DeleteObject(HGDIOBJ(saved->bitmap));
+        saved->mem = HDC();
+        return nullptr;
+    }
+    saved->old = SelectObject(saved->mem, saved->bitmap);
+    BitBlt(saved->mem, 0, 0, b.right - b.left, b.bottom - b.top, screen, b.left, b.top, SRCCOPY);
+    GdiReleaseDC(screen);
+    return saved;
+}
+
+void afterGeometryChange(Window& w, const RECT& oldScreen, const RECT& oldClientScreen, bool wasVisible,
+                         const SavedBits* saved = nullptr) {
     RECT nowScreen = ScreenRect(w);
     RECT nowClient = ClientScreenRect(w);
     bool moved = nowClient.left != oldClientScreen.left || nowClient.top != oldClientScreen.top;
@@ -168,13 +210,31 @@ void afterGeometryChange(Window& w, const RECT& oldScreen, const RECT& oldClient
         UINT cs = w.cls ? w.cls->wc.style : 0;
         int oldW = oldClientScreen.right - oldClientScreen.left, oldH = oldClientScreen.bottom - oldClientScreen.top;
         int newW = nowClient.right - nowClient.left, newH = nowClient.bottom - nowClient.top;
-        bool redrawAll = moved || !wasVisible || ((cs & CS_HREDRAW) && oldW != newW) ||
-                         ((cs & CS_VREDRAW) && oldH != newH) || (w.style & WS_MINIMIZE);
+        bool classRedraw = ((cs & CS_HREDRAW) && oldW != newW) || ((cs & CS_VREDRAW) && oldH != newH);
+        bool redrawAll = moved || !wasVisible || classRedraw || (w.style & WS_MINIMIZE);
         Region fresh(MakeRect(0, 0, newW, newH));
-        if (!redrawAll) fresh.subtract(MakeRect(0, 0, oldW, oldH));
+        if (moved && saved && wasVisible && !classRedraw && !(w.style & WS_MINIMIZE)) {
+            // The pixels that could be seen before go along with the window; the rest is painted.
+            int dx = nowClient.left - oldClientScreen.left, dy = nowClient.top - oldClientScreen.top;
+            Region valid = saved->region;
+            valid.offset(dx, dy);
+            valid.intersect(VisibleRegion(w, true));
+            valid.intersect(Offset(oldClientScreen, dx, dy));
+            if (!valid.empty()) {
+                HDC screen = GdiCreateWindowDC(HWND(), POINT{}, valid.rects());
+                const RECT& b = saved->bounds;
+                BitBlt(screen, b.left + dx, b.top + dy, b.right - b.left, b.bottom - b.top, saved->mem, 0, 0, SRCCOPY);
+                GdiReleaseDC(screen);
+            }
+            valid.offset(-nowClient.left, -nowClient.top);
+            fresh.subtract(valid);
+            redrawAll = false;
+        } else if (!redrawAll) {
+            fresh.subtract(MakeRect(0, 0, oldW, oldH));
+        }
         for (const RECT& r : fresh.rects()) InvalidateRect(H(&w), &r, TRUE);
         // Children uncovered by the move are redrawn too.
-        if (redrawAll)
+        if (moved || redrawAll)
             for (uint16_t c : w.children)
                 if (Window* cw = Win(c)) InvalidateRect(H(cw), nullptr, TRUE), InvalidateFrame(*cw);
     }
@@ -497,17 +557,21 @@ void Activate(Window* w, WPARAM how) {
     }
     if (o && !o->destroying) {
         InvalidateFrame(*o);
-        SendMessage(H(o), WM_NCACTIVATE, FALSE, 0);
-        SendMessage(H(o), WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(now, (o->style & WS_MINIMIZE) ? 1 : 0));
+        SendMessage(HWND(old), WM_NCACTIVATE, FALSE, 0);
+        if ((o = Win(old)))
+            SendMessage(HWND(old), WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(now, (o->style & WS_MINIMIZE) ? 1 : 0));
     }
+    w = Win(now);
     if (!w || s.active != now) {
         if (!w) SetFocusTo(nullptr);
         return;
     }
-    SendMessage(H(w), WM_NCACTIVATE, TRUE, 0);
-    SendMessage(H(w), WM_ACTIVATE, how, MAKELPARAM(old, (w->style & WS_MINIMIZE) ? 1 : 0));
+    SendMessage(HWND(now), WM_NCACTIVATE, TRUE, 0);
+    if (!(w = Win(now))) return;
+    SendMessage(HWND(now), WM_ACTIVATE, how, MAKELPARAM(old, (w->style & WS_MINIMIZE) ? 1 : 0));
     if (s.active != now || !Win(now)) return;
-    SendMessage(H(w), WM_QUERYNEWPALETTE, 0, 0);
+    SendMessage(HWND(now), WM_QUERYNEWPALETTE, 0, 0);
+    if (s.active != now || !(w = Win(now))) return;
     // The window procedure may have placed the focus; otherwise it goes back where it was, or to the window.
     Window* f = Win(s.focus);
     if (w->style & WS_MINIMIZE) {
@@ -914,6 +978,8 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
     }
     bool changed = !EqualRect(&r, &w->rect);
     bool moved = r.left != w->rect.left || r.top != w->rect.top;
+    std::unique_ptr<SavedBits> saved;
+    if (moved && wasShown && !(flags & (SWP_NOCOPYBITS | SWP_HIDEWINDOW))) saved = saveClientBits(*w);
     w->rect = r;
     if ((w->style & WS_MAXIMIZE) && changed && !(flags & SWP_NOSIZE)) {
         // A maximized window given another size is maximized no more.
@@ -936,7 +1002,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
             bringToFront(*w);
     }
     if (changed || (flags & SWP_SHOWWINDOW) || (flags & SWP_DRAWFRAME)) {
-        afterGeometryChange(*w, oldScreen, oldClient, wasShown);
+        afterGeometryChange(*w, oldScreen, oldClient, wasShown, saved.get());
         if (!(w = Win(h))) return TRUE;
         if (!wasShown && Visible(*w)) {
             InvalidateRect(h, nullptr, TRUE);
