@@ -1,6 +1,6 @@
-// lumora-convert: reads a picture with Lumora's readers, applies steps to it, and writes a BMP or a PPM.
+// lumora-convert: reads a picture with Lumora's readers, applies steps to it, and writes a BMP, GIF, PCX or PPM.
 //   lumora-convert --info FILE
-//   lumora-convert [STEP...] IN OUT      (OUT: *.bmp, *.ppm, or - for a PPM on standard output)
+//   lumora-convert [STEP...] IN OUT      (OUT: *.bmp, *.gif, *.pcx, *.ppm, or - for a PPM on standard output)
 // Exit codes: 0 done, 1 the picture could not be read, converted or written, 2 usage.
 #include <array>
 #include <cctype>
@@ -13,10 +13,17 @@
 
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
+#include "formats/gif_writer.h"
+#include "formats/pcx_writer.h"
+#include "formats/pixel_source.h"
 #include "image/dib_to_rgb.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
 #include "shell/document.h"
+#include "transforms/clip.h"
+#include "transforms/dither_colors.h"
+#include "transforms/orient.h"
+#include "transforms/resize.h"
 
 namespace {
 
@@ -38,8 +45,220 @@ struct StepOption {
     std::function<bool(const std::vector<std::string>& arguments, Step& step, std::string& why)> make;
 };
 
+// What the output options chose; read when the file is written.
+enum class OutputFormat { kFromName, kBmp, kGif, kPcx };
+struct OutputChoice {
+    OutputFormat format = OutputFormat::kFromName;
+    bool keepAspect = false;
+};
+OutputChoice Output;
+
+// A number made only of digits, within 1 .. max.
+bool parseCount(const std::string& text, long max, long& value) {
+    if (text.empty() || text.size() > 6) return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = std::stol(text);
+    return value >= 1 && value <= max;
+}
+
+// The picture's header, for steps that look at its size and depth.
+BITMAPINFOHEADER headerOf(HGLOBAL dib) {
+    BITMAPINFOHEADER h{};
+    GetDibHeader(dib, &h);
+    return h;
+}
+
+// Replaces the picture by a transform's result; 0 means the transform could not run.
+bool adopt(HGLOBAL& dib, HGLOBAL result, std::string& why, const char* failure) {
+    if (!result) {
+        why = failure;
+        return false;
+    }
+    GlobalFree(dib);
+    dib = result;
+    return true;
+}
+
+const char* transformFailure(HGLOBAL dib) {
+    BITMAPINFOHEADER h = headerOf(dib);
+    if (h.biCompression != BI_RGB) return "RLE pictures cannot be transformed yet (expanding them needs the display driver)";
+    return "not enough memory";
+}
+
+// Pictures are limited to 32767 pixels each way.
+constexpr long kMaxSide = 32767;
+
+bool resizeTo(HGLOBAL& dib, long width, long height, std::string& why) {
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+        why = "the new size " + std::to_string(width) + "x" + std::to_string(height) +
+              " is outside 1 to 32767 pixels each way";
+        return false;
+    }
+    return adopt(dib, ResizeDib(dib, int16_t(width), int16_t(height), nullptr, 0, HDC(), nullptr), why,
+                 transformFailure(dib));
+}
+
+bool makeResize(const std::vector<std::string>& a, Step& step, std::string& why) {
+    const std::string& text = a[0];
+    long n = 0, w = 0, h = 0;
+    if (text.size() > 1 && (text[0] == 'x' || text[0] == '/')) {
+        if (!parseCount(text.substr(1), kMaxSide, n)) {
+            why = "expected WxH, xN or /N";
+            return false;
+        }
+        bool divide = text[0] == '/';
+        step.apply = [n, divide](HGLOBAL& dib, std::string& why) {
+            BITMAPINFOHEADER hd = headerOf(dib);
+            long width = divide ? hd.biWidth / n : hd.biWidth * n;
+            long height = divide ? hd.biHeight / n : hd.biHeight * n;
+            return resizeTo(dib, width, height, why);
+        };
+        return true;
+    }
+    size_t x = text.find('x');
+    if (x == std::string::npos || !parseCount(text.substr(0, x), kMaxSide, w) ||
+        !parseCount(text.substr(x + 1), kMaxSide, h)) {
+        why = "expected WxH, xN or /N";
+        return false;
+    }
+    step.apply = [w, h](HGLOBAL& dib, std::string& why) {
+        long width = w, height = h;
+        if (Output.keepAspect) {
+            // Fit inside WxH with the picture's own proportions.
+            BITMAPINFOHEADER hd = headerOf(dib);
+            long fitted = long(int64_t(width) * hd.biHeight / hd.biWidth);
+            if (fitted <= height) height = fitted;
+            else width = long(int64_t(height) * hd.biWidth / hd.biHeight);
+        }
+        return resizeTo(dib, width, height, why);
+    };
+    return true;
+}
+
+bool makeDither(const std::vector<std::string>& a, Step& step, std::string& why) {
+    const RGBQUAD* table = nullptr;
+    int16_t count = 16;
+    if (a[0] == "vga") table = VgaDitherColors;
+    else if (a[0] == "altvga") table = AltDitherColors;
+    else if (a[0] == "winvga") table = WinVgaDitherColors;
+    else if (a[0] == "mono") table = BlackWhiteColors, count = 2;
+    if (!table) {
+        why = "expected vga, mono, altvga or winvga";
+        return false;
+    }
+    step.apply = [table, count](HGLOBAL& dib, std::string& why) {
+        BITMAPINFOHEADER h = headerOf(dib);
+        return adopt(dib, ResizeDib(dib, int16_t(h.biWidth), int16_t(h.biHeight), table, count, HDC(), nullptr),
+                     why, transformFailure(dib));
+    };
+    return true;
+}
+
+bool makeCrop(const std::vector<std::string>& a, Step& step, std::string& why) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t comma; (comma = a[0].find(',', start)) != std::string::npos; start = comma + 1)
+        parts.push_back(a[0].substr(start, comma - start));
+    parts.push_back(a[0].substr(start));
+    long v[4] = {};
+    bool ok = parts.size() == 4;
+    for (size_t i = 0; ok && i < 4; ++i)
+        ok = (i < 2 && parts[i] == "0") || parseCount(parts[i], kMaxSide, v[i]);
+    if (!ok) {
+        why = "expected X,Y,W,H";
+        return false;
+    }
+    if (v[0] + v[2] > kMaxSide || v[1] + v[3] > kMaxSide) {
+        why = "the rectangle reaches beyond 32767";
+        return false;
+    }
+    RECT rect{int16_t(v[0]), int16_t(v[1]), int16_t(v[0] + v[2]), int16_t(v[1] + v[3])};
+    step.apply = [rect](HGLOBAL& dib, std::string& why) {
+        BITMAPINFOHEADER h = headerOf(dib);
+        RECT r = rect;
+        if (r.left >= h.biWidth || r.top >= h.biHeight) {
+            why = "the rectangle lies outside the " + std::to_string(h.biWidth) + "x" + std::to_string(h.biHeight) +
+                  " picture";
+            return false;
+        }
+        return adopt(dib, ClipDib(dib, &r), why, transformFailure(dib));
+    };
+    return true;
+}
+
+bool makeBitCount(const std::vector<std::string>& a, Step& step, std::string& why) {
+    long bits = 0;
+    if (!parseCount(a[0], 24, bits) || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) {
+        why = "expected 1, 4, 8 or 24";
+        return false;
+    }
+    step.apply = [bits](HGLOBAL& dib, std::string& why) {
+        if (headerOf(dib).biBitCount == bits) return true;
+        why = "changing the depth needs the display driver, which is not available yet; --dither vga or "
+              "--dither mono reduce a picture to 4 or 1 bits";
+        return false;
+    };
+    return true;
+}
+
+bool makeFormat(const std::vector<std::string>& a, Step& step, std::string& why) {
+    if (a[0] == "gif") {
+        Output.format = OutputFormat::kGif;
+    } else if (a[0] == "pcx") {
+        Output.format = OutputFormat::kPcx;
+    } else if (a[0] == "bmp") {
+        Output.format = OutputFormat::kBmp;
+    } else if (a[0] == "rle4" || a[0] == "rle8") {
+        step.apply = [](HGLOBAL&, std::string& why) {
+            why = "RLE compression needs the display driver, which is not available yet";
+            return false;
+        };
+    } else {
+        why = "expected gif, pcx, bmp, rle4 or rle8";
+        return false;
+    }
+    return true;
+}
+
 const std::vector<StepOption>& stepOptions() {
-    static const std::vector<StepOption> options = {};
+    static const std::vector<StepOption> options = {
+        {"--format", 1, "gif|pcx|bmp|rle4|rle8: the output format (else taken from OUT's name)", makeFormat},
+        {"--bpp", 1, "1|4|8|24: the bits per pixel to write", makeBitCount},
+        {"--interlace", 0, "write an interlaced GIF",
+         [](const std::vector<std::string>&, Step&, std::string&) { return InterlaceGif = 1, true; }},
+        {"--resize", 1, "WxH, xN or /N: resize by replicating or dropping pixels", makeResize},
+        {"--keep-aspect", 0, "--resize WxH fits the picture inside WxH",
+         [](const std::vector<std::string>&, Step&, std::string&) { return Output.keepAspect = true, true; }},
+        {"--dither", 1, "vga|mono|altvga|winvga: reduce to 16 colours or black and white", makeDither},
+        {"--crop", 1, "X,Y,W,H: keep only this rectangle (clamped to the picture)", makeCrop},
+        {"--mirror", 0, "exchange left and right",
+         [](const std::vector<std::string>&, Step& step, std::string&) {
+             step.apply = [](HGLOBAL& dib, std::string& why) {
+                 BITMAPINFOHEADER h = headerOf(dib);
+                 if (h.biCompression != BI_RGB) return why = transformFailure(dib), false;
+                 MirrorDib(dib);
+                 return true;
+             };
+             return true;
+         }},
+        {"--flip", 0, "exchange top and bottom",
+         [](const std::vector<std::string>&, Step& step, std::string&) {
+             step.apply = [](HGLOBAL& dib, std::string& why) {
+                 if (headerOf(dib).biCompression != BI_RGB) return why = transformFailure(dib), false;
+                 FlipDib(dib);
+                 return true;
+             };
+             return true;
+         }},
+        {"--rotate", 0, "turn 90 degrees clockwise",
+         [](const std::vector<std::string>&, Step& step, std::string&) {
+             step.apply = [](HGLOBAL& dib, std::string& why) {
+                 return adopt(dib, RotateDib(dib), why, transformFailure(dib));
+             };
+             return true;
+         }},
+    };
     return options;
 }
 
@@ -47,8 +266,8 @@ void printUsage(FILE* to) {
     std::fprintf(to,
                  "usage: lumora-convert --info FILE\n"
                  "       lumora-convert [STEP...] IN OUT\n"
-                 "Reads a BMP (Windows or OS/2), GIF or PCX file. OUT ending in .bmp is written as a bitmap file;\n"
-                 "OUT ending in .ppm, or -, gets a binary PPM (standard output for -).\n");
+                 "Reads a BMP (Windows or OS/2), GIF or PCX file. OUT ending in .bmp, .gif or .pcx is written in\n"
+                 "that format; OUT ending in .ppm, or -, gets a binary PPM (standard output for -).\n");
     if (!stepOptions().empty()) std::fprintf(to, "Steps, applied in the order given:\n");
     for (const StepOption& option : stepOptions()) std::fprintf(to, "  %-22s %s\n", option.name, option.help);
 }
@@ -141,9 +360,19 @@ bool writePpm(const RgbPicture& picture, FILE* to) {
 }
 
 int convert(const std::string& in, const std::string& out, const std::vector<Step>& steps) {
-    const bool toBmp = endsWithNoCase(out, ".bmp");
-    const bool toPpm = out == "-" || endsWithNoCase(out, ".ppm");
-    if (!toBmp && !toPpm) return usageError("cannot tell the output format of '" + out + "' (use .bmp, .ppm or -)");
+    OutputFormat format = Output.format;
+    if (format == OutputFormat::kFromName) {
+        if (endsWithNoCase(out, ".bmp")) format = OutputFormat::kBmp;
+        else if (endsWithNoCase(out, ".gif")) format = OutputFormat::kGif;
+        else if (endsWithNoCase(out, ".pcx")) format = OutputFormat::kPcx;
+    }
+    const bool toBmp = format == OutputFormat::kBmp;
+    const bool toPpm = format == OutputFormat::kFromName && (out == "-" || endsWithNoCase(out, ".ppm"));
+    const bool toGif = format == OutputFormat::kGif;
+    const bool toPcx = format == OutputFormat::kPcx;
+    if (!toBmp && !toPpm && !toGif && !toPcx)
+        return usageError("cannot tell the output format of '" + out + "' (use .bmp, .gif, .pcx, .ppm or -)");
+    if (out == "-" && !toPpm) return usageError("only a PPM can go to standard output");
 
     HGLOBAL dib = load(in);
     if (!dib) return failure(in, ImageReadFailure());
@@ -156,7 +385,18 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
     }
 
     int result = kDone;
-    if (toBmp) {
+    BITMAPINFOHEADER h = headerOf(dib);
+    if ((toGif || toPcx) && (h.biBitCount > 8 || h.biCompression != BI_RGB)) {
+        result = failure(out, h.biBitCount > 8 ? std::string(toGif ? "GIF" : "PCX") +
+                                                     " holds at most 256 colours: reduce the " +
+                                                     std::to_string(h.biBitCount) +
+                                                     "-bit picture first (--dither vga or --dither mono)"
+                                               : "RLE pictures cannot be written as GIF or PCX yet");
+    } else if (toGif) {
+        if (!WriteGifFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the GIF file");
+    } else if (toPcx) {
+        if (!WritePcxFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the PCX file");
+    } else if (toBmp) {
         if (!WriteBmpFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the file");
     } else {
         RgbPicture picture;
@@ -208,7 +448,8 @@ int main(int argc, char** argv) {
             step.name = arg;
             std::string why;
             if (!option->make(arguments, step, why)) return usageError(arg + ": " + why);
-            steps.push_back(std::move(step));
+            // Options that only choose how the output is written add no step.
+            if (step.apply) steps.push_back(std::move(step));
         } else {
             files.push_back(arg);
         }
