@@ -9,7 +9,9 @@
 
 namespace {
 
+#ifdef LUMORA_SDL_DEMO
 bool Have(const char* tool) { return testsupport::RunCommand(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0; }
+#endif
 
 TEST(SdlHost, TheMainWindowFrameShowsOnTheXDisplay) {
 #ifndef LUMORA_SDL_DEMO
