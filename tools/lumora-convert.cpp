@@ -1,6 +1,6 @@
-// lumora-convert: reads a picture with Lumora's readers, applies steps to it, and writes a BMP or a PPM.
+// lumora-convert: reads a picture with Lumora's readers, applies steps to it, and writes a BMP, GIF, PCX or PPM.
 //   lumora-convert --info FILE
-//   lumora-convert [STEP...] IN OUT      (OUT: *.bmp, *.ppm, or - for a PPM on standard output)
+//   lumora-convert [STEP...] IN OUT      (OUT: *.bmp, *.gif, *.pcx, *.ppm, or - for a PPM on standard output)
 // Exit codes: 0 done, 1 the picture could not be read, converted or written, 2 usage.
 #include <array>
 #include <cctype>
@@ -13,10 +13,18 @@
 
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
+#include "formats/gif_writer.h"
+#include "formats/pcx_writer.h"
+#include "formats/pixel_source.h"
 #include "image/dib_to_rgb.h"
 #include "image/packed_dib.h"
+#include "image/palettes.h"
 #include "platform_control.h"
 #include "shell/document.h"
+#include "transforms/clip.h"
+#include "transforms/dither_colors.h"
+#include "transforms/orient.h"
+#include "transforms/resize.h"
 
 namespace {
 
@@ -38,8 +46,332 @@ struct StepOption {
     std::function<bool(const std::vector<std::string>& arguments, Step& step, std::string& why)> make;
 };
 
+// What the output options chose; read when the file is written.
+enum class OutputFormat { kFromName, kBmp, kGif, kPcx };
+struct OutputChoice {
+    OutputFormat format = OutputFormat::kFromName;
+    bool keepAspect = false;
+};
+OutputChoice Output;
+
+// A number made only of digits, within 1 .. max.
+bool parseCount(const std::string& text, long max, long& value) {
+    if (text.empty() || text.size() > 6) return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = std::stol(text);
+    return value >= 1 && value <= max;
+}
+
+// The picture's header, for steps that look at its size and depth.
+BITMAPINFOHEADER headerOf(HGLOBAL dib) {
+    BITMAPINFOHEADER h{};
+    GetDibHeader(dib, &h);
+    return h;
+}
+
+// Replaces the picture by a transform's result; 0 means the transform could not run.
+bool adopt(HGLOBAL& dib, HGLOBAL result, std::string& why, const char* failure) {
+    if (!result) {
+        why = failure;
+        return false;
+    }
+    GlobalFree(dib);
+    dib = result;
+    return true;
+}
+
+// ---- Through the display driver ---------------------------------------------------------------------------
+// The form a saved bitmap takes, chosen with --format and --bpp: re-captured from a display bitmap, as the
+// Save command does when the chosen depth or compression differs from the picture's own.
+struct SaveForm {
+    bool chosen = false;
+    bool formatGiven = false;
+    DWORD compression = BI_RGB;
+    int bits = 0;  // 0: the picture's own
+};
+SaveForm Form;
+
+bool makeSaveBits(const std::vector<std::string>& a, Step&, std::string& why) {
+    if (a[0] != "1" && a[0] != "4" && a[0] != "8" && a[0] != "24") {
+        why = "expected 1, 4, 8 or 24";
+        return false;
+    }
+    Form.bits = std::stoi(a[0]);
+    Form.chosen = true;
+    return true;
+}
+
+// The compression and depth to save with, or false when they do not go together.
+bool resolveForm(const BITMAPINFOHEADER& h, DWORD& compression, int& bits, std::string& why) {
+    compression = Form.formatGiven ? Form.compression : BI_RGB;
+    bits = Form.bits;
+    if (!Form.formatGiven && (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)) {
+        // Without --format an RLE picture stays RLE when the depth allows it.
+        int rleBits = h.biCompression == BI_RLE8 ? 8 : 4;
+        if (bits == 0 || bits == rleBits) compression = h.biCompression;
+    }
+    if (bits == 0) bits = compression == BI_RLE8 ? 8 : compression == BI_RLE4 ? 4 : h.biBitCount;
+    if ((compression == BI_RLE8 && bits != 8) || (compression == BI_RLE4 && bits != 4)) {
+        why = std::string(compression == BI_RLE8 ? "rle8" : "rle4") + " needs --bpp " +
+              (compression == BI_RLE8 ? "8" : "4");
+        return false;
+    }
+    return true;
+}
+
+// Reads a device bitmap back as a new packed DIB through GetDIBits, with the palette realized on the screen.
+HGLOBAL captureBitmap(HBITMAP bitmap, DWORD compression, int bits, HPALETTE palette) {
+    BITMAP bm;
+    if (!GetObject(bitmap, 14, &bm)) return HGLOBAL();
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = bm.bmWidth;
+    h.biHeight = bm.bmHeight;
+    h.biPlanes = 1;
+    h.biBitCount = WORD(bits);
+    h.biCompression = compression;
+    HDC dc = GetDC(HWND());
+    HPALETTE old = SelectPalette(dc, palette ? palette : HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    RealizePalette(dc);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + ColorTableBytes(&h));
+    bool ok = false;
+    if (auto* p = static_cast<BYTE*>(block ? GlobalLock(block) : nullptr)) {
+        std::memcpy(p, &h, 40);
+        ok = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), nullptr, reinterpret_cast<BITMAPINFO*>(p), DIB_RGB_COLORS) != 0;
+        DWORD size = reinterpret_cast<BITMAPINFOHEADER*>(p)->biSizeImage;
+        GlobalUnlock(block);
+        ok = ok && GlobalReAlloc(block, 40 + ColorTableBytes(&h) + size, 0);
+        p = ok ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
+        if (p) {
+            ok = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), DibPixels(p), reinterpret_cast<BITMAPINFO*>(p),
+                           DIB_RGB_COLORS) != 0;
+            GlobalUnlock(block);
+        }
+    }
+    if (!ok && block) block = GlobalFree(block);
+    SelectPalette(dc, old, FALSE);
+    ReleaseDC(HWND(), dc);
+    return block;
+}
+
+// Re-captures the picture from its display bitmap in the given form: the display driver reduces the colours
+// and codes the runs.
+bool recapture(HGLOBAL& dib, DWORD compression, int bits, std::string& why) {
+    HPALETTE palette = PaletteFromDib(dib);
+    HBITMAP bitmap = palette ? MakeDisplayBitmap(dib, palette, HGLOBAL()) : HBITMAP();
+    HGLOBAL result = bitmap ? captureBitmap(bitmap, compression, bits, palette) : HGLOBAL();
+    if (bitmap) DeleteObject(bitmap);
+    if (palette) DeleteObject(palette);
+    if (!result) {
+        why = "the display could not convert the picture";
+        return false;
+    }
+    GlobalFree(dib);
+    dib = result;
+    return true;
+}
+
+// The save form chosen with --format and --bpp, as the Save command re-captures it.
+bool applySaveForm(HGLOBAL& dib, std::string& why) {
+    BITMAPINFOHEADER h;
+    GetDibHeader(dib, &h);
+    DWORD compression;
+    int bits;
+    if (!resolveForm(h, compression, bits, why)) return false;
+    if (compression == h.biCompression && bits == h.biBitCount) return true;
+    return recapture(dib, compression, bits, why);
+}
+
+// Transforms walk rows: an RLE picture is first expanded at its own depth through the display driver.
+bool plainRows(HGLOBAL& dib, std::string& why) {
+    BITMAPINFOHEADER h;
+    GetDibHeader(dib, &h);
+    return h.biCompression == BI_RGB || recapture(dib, BI_RGB, h.biBitCount, why);
+}
+
+const char* transformFailure(HGLOBAL) { return "not enough memory"; }
+
+// Pictures are limited to 32767 pixels each way.
+constexpr long kMaxSide = 32767;
+
+bool resizeTo(HGLOBAL& dib, long width, long height, std::string& why) {
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+        why = "the new size " + std::to_string(width) + "x" + std::to_string(height) +
+              " is outside 1 to 32767 pixels each way";
+        return false;
+    }
+    if (!plainRows(dib, why)) return false;
+    return adopt(dib, ResizeDib(dib, int16_t(width), int16_t(height), nullptr, 0, HDC(), nullptr), why,
+                 transformFailure(dib));
+}
+
+bool makeResize(const std::vector<std::string>& a, Step& step, std::string& why) {
+    const std::string& text = a[0];
+    long n = 0, w = 0, h = 0;
+    if (text.size() > 1 && (text[0] == 'x' || text[0] == '/')) {
+        if (!parseCount(text.substr(1), kMaxSide, n)) {
+            why = "expected WxH, xN or /N";
+            return false;
+        }
+        bool divide = text[0] == '/';
+        step.apply = [n, divide](HGLOBAL& dib, std::string& why) {
+            BITMAPINFOHEADER hd = headerOf(dib);
+            long width = divide ? hd.biWidth / n : hd.biWidth * n;
+            long height = divide ? hd.biHeight / n : hd.biHeight * n;
+            return resizeTo(dib, width, height, why);
+        };
+        return true;
+    }
+    size_t x = text.find('x');
+    if (x == std::string::npos || !parseCount(text.substr(0, x), kMaxSide, w) ||
+        !parseCount(text.substr(x + 1), kMaxSide, h)) {
+        why = "expected WxH, xN or /N";
+        return false;
+    }
+    step.apply = [w, h](HGLOBAL& dib, std::string& why) {
+        long width = w, height = h;
+        if (Output.keepAspect) {
+            // Fit inside WxH with the picture's own proportions.
+            BITMAPINFOHEADER hd = headerOf(dib);
+            long fitted = long(int64_t(width) * hd.biHeight / hd.biWidth);
+            if (fitted <= height) height = fitted;
+            else width = long(int64_t(height) * hd.biWidth / hd.biHeight);
+        }
+        return resizeTo(dib, width, height, why);
+    };
+    return true;
+}
+
+bool makeDither(const std::vector<std::string>& a, Step& step, std::string& why) {
+    const RGBQUAD* table = nullptr;
+    int16_t count = 16;
+    if (a[0] == "vga") table = VgaDitherColors;
+    else if (a[0] == "altvga") table = AltDitherColors;
+    else if (a[0] == "winvga") table = WinVgaDitherColors;
+    else if (a[0] == "mono") table = BlackWhiteColors, count = 2;
+    if (!table) {
+        why = "expected vga, mono, altvga or winvga";
+        return false;
+    }
+    step.apply = [table, count](HGLOBAL& dib, std::string& why) {
+        if (!plainRows(dib, why)) return false;
+        BITMAPINFOHEADER h = headerOf(dib);
+        return adopt(dib, ResizeDib(dib, int16_t(h.biWidth), int16_t(h.biHeight), table, count, HDC(), nullptr),
+                     why, transformFailure(dib));
+    };
+    return true;
+}
+
+bool makeCrop(const std::vector<std::string>& a, Step& step, std::string& why) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t comma; (comma = a[0].find(',', start)) != std::string::npos; start = comma + 1)
+        parts.push_back(a[0].substr(start, comma - start));
+    parts.push_back(a[0].substr(start));
+    long v[4] = {};
+    bool ok = parts.size() == 4;
+    for (size_t i = 0; ok && i < 4; ++i)
+        ok = (i < 2 && parts[i] == "0") || parseCount(parts[i], kMaxSide, v[i]);
+    if (!ok) {
+        why = "expected X,Y,W,H";
+        return false;
+    }
+    if (v[0] + v[2] > kMaxSide || v[1] + v[3] > kMaxSide) {
+        why = "the rectangle reaches beyond 32767";
+        return false;
+    }
+    RECT rect{int16_t(v[0]), int16_t(v[1]), int16_t(v[0] + v[2]), int16_t(v[1] + v[3])};
+    step.apply = [rect](HGLOBAL& dib, std::string& why) {
+        BITMAPINFOHEADER h = headerOf(dib);
+        RECT r = rect;
+        if (r.left >= h.biWidth || r.top >= h.biHeight) {
+            why = "the rectangle lies outside the " + std::to_string(h.biWidth) + "x" + std::to_string(h.biHeight) +
+                  " picture";
+            return false;
+        }
+        return plainRows(dib, why) && adopt(dib, ClipDib(dib, &r), why, transformFailure(dib));
+    };
+    return true;
+}
+
+bool makeFormat(const std::vector<std::string>& a, Step&, std::string& why) {
+    if (a[0] == "gif") {
+        Output.format = OutputFormat::kGif;
+    } else if (a[0] == "pcx") {
+        Output.format = OutputFormat::kPcx;
+    } else if (a[0] == "bmp" || a[0] == "rle4" || a[0] == "rle8") {
+        Output.format = OutputFormat::kBmp;
+        Form.compression = a[0] == "rle8" ? BI_RLE8 : a[0] == "rle4" ? BI_RLE4 : BI_RGB;
+        Form.chosen = Form.formatGiven = true;
+    } else {
+        why = "expected gif, pcx, bmp, rle4 or rle8";
+        return false;
+    }
+    return true;
+}
+
+// RLE pictures become 24-bit rows for the PPM: the display driver decodes them into an RGB bitmap, unset
+// pixels black.
+bool expandRle(HGLOBAL& dib, std::string& why) {
+    BITMAPINFOHEADER h;
+    GetDibHeader(dib, &h);
+    if (h.biCompression == BI_RGB) return true;
+    auto* p = static_cast<BYTE*>(GlobalLock(dib));
+    HBITMAP rgb = CreateBitmap(int(h.biWidth), int(h.biHeight), 1, 24, nullptr);
+    HDC dc = GetDC(HWND());
+    bool ok = rgb && SetDIBits(dc, rgb, 0, UINT(h.biHeight), DibPixels(p), reinterpret_cast<BITMAPINFO*>(p),
+                               DIB_RGB_COLORS) != 0;
+    ReleaseDC(HWND(), dc);
+    GlobalUnlock(dib);
+    HGLOBAL result = ok ? captureBitmap(rgb, BI_RGB, 24, HPALETTE()) : HGLOBAL();
+    if (rgb) DeleteObject(rgb);
+    if (!result) {
+        why = "the display could not decode the runs";
+        return false;
+    }
+    GlobalFree(dib);
+    dib = result;
+    return true;
+}
+
 const std::vector<StepOption>& stepOptions() {
-    static const std::vector<StepOption> options = {};
+    static const std::vector<StepOption> options = {
+        {"--format", 1, "gif|pcx|bmp|rle4|rle8: the output format (else taken from OUT's name)", makeFormat},
+        {"--bpp", 1, "1|4|8|24: bits per pixel to write, reduced through the display driver", makeSaveBits},
+        {"--interlace", 0, "write an interlaced GIF",
+         [](const std::vector<std::string>&, Step&, std::string&) { return InterlaceGif = 1, true; }},
+        {"--resize", 1, "WxH, xN or /N: resize by replicating or dropping pixels", makeResize},
+        {"--keep-aspect", 0, "--resize WxH fits the picture inside WxH",
+         [](const std::vector<std::string>&, Step&, std::string&) { return Output.keepAspect = true, true; }},
+        {"--dither", 1, "vga|mono|altvga|winvga: reduce to 16 colours or black and white", makeDither},
+        {"--crop", 1, "X,Y,W,H: keep only this rectangle (clamped to the picture)", makeCrop},
+        {"--mirror", 0, "exchange left and right",
+         [](const std::vector<std::string>&, Step& step, std::string&) {
+             step.apply = [](HGLOBAL& dib, std::string& why) {
+                 if (!plainRows(dib, why)) return false;
+                 MirrorDib(dib);
+                 return true;
+             };
+             return true;
+         }},
+        {"--flip", 0, "exchange top and bottom",
+         [](const std::vector<std::string>&, Step& step, std::string&) {
+             step.apply = [](HGLOBAL& dib, std::string& why) {
+                 if (!plainRows(dib, why)) return false;
+                 FlipDib(dib);
+                 return true;
+             };
+             return true;
+         }},
+        {"--rotate", 0, "turn 90 degrees clockwise",
+         [](const std::vector<std::string>&, Step& step, std::string&) {
+             step.apply = [](HGLOBAL& dib, std::string& why) {
+                 return plainRows(dib, why) && adopt(dib, RotateDib(dib), why, transformFailure(dib));
+             };
+             return true;
+         }},
+    };
     return options;
 }
 
@@ -47,8 +379,8 @@ void printUsage(FILE* to) {
     std::fprintf(to,
                  "usage: lumora-convert --info FILE\n"
                  "       lumora-convert [STEP...] IN OUT\n"
-                 "Reads a BMP (Windows or OS/2), GIF or PCX file. OUT ending in .bmp is written as a bitmap file;\n"
-                 "OUT ending in .ppm, or -, gets a binary PPM (standard output for -).\n");
+                 "Reads a BMP (Windows or OS/2), GIF or PCX file. OUT ending in .bmp, .gif or .pcx is written in\n"
+                 "that format; OUT ending in .ppm, or -, gets a binary PPM (standard output for -).\n");
     if (!stepOptions().empty()) std::fprintf(to, "Steps, applied in the order given:\n");
     for (const StepOption& option : stepOptions()) std::fprintf(to, "  %-22s %s\n", option.name, option.help);
 }
@@ -141,22 +473,65 @@ bool writePpm(const RgbPicture& picture, FILE* to) {
 }
 
 int convert(const std::string& in, const std::string& out, const std::vector<Step>& steps) {
-    const bool toBmp = endsWithNoCase(out, ".bmp");
-    const bool toPpm = out == "-" || endsWithNoCase(out, ".ppm");
-    if (!toBmp && !toPpm) return usageError("cannot tell the output format of '" + out + "' (use .bmp, .ppm or -)");
+    OutputFormat format = Output.format;
+    if (format == OutputFormat::kFromName) {
+        if (endsWithNoCase(out, ".bmp")) format = OutputFormat::kBmp;
+        else if (endsWithNoCase(out, ".gif")) format = OutputFormat::kGif;
+        else if (endsWithNoCase(out, ".pcx")) format = OutputFormat::kPcx;
+    }
+    const bool toBmp = format == OutputFormat::kBmp;
+    const bool toPpm = format == OutputFormat::kFromName && (out == "-" || endsWithNoCase(out, ".ppm"));
+    const bool toGif = format == OutputFormat::kGif;
+    const bool toPcx = format == OutputFormat::kPcx;
+    if (!toBmp && !toPpm && !toGif && !toPcx)
+        return usageError("cannot tell the output format of '" + out + "' (use .bmp, .gif, .pcx, .ppm or -)");
+    if (out == "-" && !toPpm) return usageError("only a PPM can go to standard output");
 
     HGLOBAL dib = load(in);
     if (!dib) return failure(in, ImageReadFailure());
     for (const Step& step : steps) {
         std::string why;
-        if (!step.apply(dib, why)) {
+        if (step.apply && !step.apply(dib, why)) {
             if (dib) GlobalFree(dib);
             return failure(step.name, why);
         }
     }
 
+    if (Form.chosen) {
+        std::string why;
+        if (!applySaveForm(dib, why)) {
+            GlobalFree(dib);
+            return failure(in, why);
+        }
+    }
+    if (toGif || toPcx) {
+        std::string why;
+        if (!plainRows(dib, why)) {
+            GlobalFree(dib);
+            return failure(in, why);
+        }
+    }
+    if (toPpm) {
+        std::string why;
+        if (!expandRle(dib, why)) {
+            GlobalFree(dib);
+            return failure(in, why);
+        }
+    }
+
     int result = kDone;
-    if (toBmp) {
+    BITMAPINFOHEADER h = headerOf(dib);
+    if ((toGif || toPcx) && (h.biBitCount > 8 || h.biCompression != BI_RGB)) {
+        result = failure(out, h.biBitCount > 8 ? std::string(toGif ? "GIF" : "PCX") +
+                                                     " holds at most 256 colours: reduce the " +
+                                                     std::to_string(h.biBitCount) +
+                                                     "-bit picture first (--bpp 8, --dither vga or --dither mono)"
+                                               : "RLE pictures cannot be written as GIF or PCX yet");
+    } else if (toGif) {
+        if (!WriteGifFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the GIF file");
+    } else if (toPcx) {
+        if (!WritePcxFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the PCX file");
+    } else if (toBmp) {
         if (!WriteBmpFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the file");
     } else {
         RgbPicture picture;
@@ -208,11 +583,15 @@ int main(int argc, char** argv) {
             step.name = arg;
             std::string why;
             if (!option->make(arguments, step, why)) return usageError(arg + ": " + why);
-            steps.push_back(std::move(step));
+            // Options that only choose how the output is written add no step.
+            if (step.apply) steps.push_back(std::move(step));
         } else {
             files.push_back(arg);
         }
     }
     if (files.size() != 2) return usageError("expected an input and an output file");
+    if (Form.formatGiven && Form.bits && ((Form.compression == BI_RLE8 && Form.bits != 8) ||
+                                          (Form.compression == BI_RLE4 && Form.bits != 4)))
+        return usageError(std::string("--format ") + (Form.compression == BI_RLE8 ? "rle8 needs --bpp 8" : "rle4 needs --bpp 4"));
     return convert(files[0], files[1], steps);
 }

@@ -291,7 +291,8 @@ HBRUSH SelectObject(HDC dc, HBRUSH brush);
 HPEN SelectObject(HDC dc, HPEN pen);
 HFONT SelectObject(HDC dc, HFONT font);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-// Deleting a stock object, or an object selected into a context, does nothing and returns FALSE.
+// Deleting a stock object, or a bitmap, brush, pen or font selected into a context, does nothing and returns
+// FALSE. A palette may be deleted while selected: the context falls back to the default palette.
 BOOL DeleteObject(HGDIOBJ object);
 // Copies at most `count` bytes of the object's record: BITMAP (14 bytes), the palette's entry count (a
 // WORD), LOGBRUSH, LOGPEN. Returns the bytes copied, 0 for a bad handle.

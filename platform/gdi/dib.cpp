@@ -86,7 +86,17 @@ bool MakeDibXlat(DcObj& dc, const BITMAPINFO* info, UINT usage, int dstBits, Dib
     out.dibBits = dd.bits;
     out.dstBits = dstBits;
     out.palette = &pal;
-    if (dd.bits == 24) return true;
+    out.cells = nullptr;
+    if (dd.bits == 24) {
+        if (dstBits == 8 && disp.palettized && !pal.entries.empty()) {
+            EnsureCells(pal);
+            EnsureXlat(pal);
+            out.cells = pal.cells.data();
+            out.entryPixel.resize(pal.entries.size());
+            for (size_t i = 0; i < pal.entries.size(); ++i) out.entryPixel[i] = pal.xlat[i];
+        }
+        return true;
+    }
     if (dstBits == 8) EnsureXlat(pal);
 
     const uint8_t* table = colorTable(info, dd);
@@ -94,7 +104,7 @@ bool MakeDibXlat(DcObj& dc, const BITMAPINFO* info, UINT usage, int dstBits, Dib
     // Key: everything the table depends on.
     std::vector<uint8_t> key;
     uint32_t head[8] = {usage, uint32_t(dstBits), uint32_t(dd.bits), dd.colors, uint32_t(entryBytes),
-                        uint32_t(dc.st.palette) | uint32_t(disp.stockDefaultPalette) << 16, pal.version,
+                        pal.serial, pal.version,
                         disp.epoch ^ (pal.realized ? 0x80000000u : 0)};
     key.resize(sizeof head + dd.colors * entryBytes);
     std::memcpy(key.data(), head, sizeof head);
@@ -148,6 +158,15 @@ void DibRowToPixels(const uint8_t* row, int x0, int count, const DibXlat& x, uin
             break;
         default: {
             const uint8_t* p = row + size_t(x0) * 3;
+            if (x.cells) {
+                // Palette device: the cell table answers most pixels with one lookup.
+                for (int i = 0; i < count; ++i, p += 3) {
+                    uint16_t c = x.cells[(size_t(p[2] >> 2) << 12) | (size_t(p[1] >> 2) << 6) | size_t(p[0] >> 2)];
+                    if (c >= kCellOccupied) c = NearestPaletteEntry(*x.palette, p[2], p[1], p[0]);
+                    out[i] = x.entryPixel[c];
+                }
+                break;
+            }
             uint32_t lastIn = 0xFFFFFFFFu, lastOut = 0;
             for (int i = 0; i < count; ++i, p += 3) {
                 uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;

@@ -114,6 +114,11 @@ Display& Dsp() {
 
 void TouchScreen() { ++displayStorage().generation; }
 
+uint32_t NextPaletteSerial() {
+    static uint32_t serial = 0;
+    return ++serial;
+}
+
 uint8_t NearestVga(uint8_t r, uint8_t g, uint8_t b) {
     uint32_t best = UINT32_MAX;
     int bestIndex = 0;
@@ -134,16 +139,20 @@ uint8_t NearestSystem(uint8_t r, uint8_t g, uint8_t b, bool staticOnly) {
     return nearestIn(d, r, g, b, [](const Display&, int) { return true; });
 }
 
+void EnsureCells(PaletteObj& p) {
+    if (p.cellsVersion != p.version) {
+        p.cells.assign(size_t(1) << 18, kCellUnknown);
+        p.cellsVersion = p.version;
+    }
+}
+
 uint16_t NearestPaletteEntry(PaletteObj& p, uint8_t r, uint8_t g, uint8_t b) {
     if (p.entries.empty()) return 0;
     // A 6-6-6 cell table, filled on demand. A cell that holds no entry answers with the entry nearest to
     // its centre; a cell with an entry inside is searched exactly each time, so a colour that the palette
     // holds is always found exactly and colours near it get their true nearest.
-    constexpr uint16_t kUnknown = 0xFFFF, kOccupied = 0xFFFE;
-    if (p.cellsVersion != p.version) {
-        p.cells.assign(size_t(1) << 18, kUnknown);
-        p.cellsVersion = p.version;
-    }
+    constexpr uint16_t kUnknown = kCellUnknown, kOccupied = kCellOccupied;
+    EnsureCells(p);
     size_t cell = (size_t(r >> 2) << 12) | (size_t(g >> 2) << 6) | size_t(b >> 2);
     uint16_t c = p.cells[cell];
     if (c < kOccupied) return c;
@@ -310,6 +319,7 @@ HPALETTE CreatePalette(const LOGPALETTE* lp) {
     auto p = std::make_unique<PaletteObj>();
     p->kind = Kind::Palette;
     p->entries.assign(lp->palPalEntry, lp->palPalEntry + lp->palNumEntries);
+    p->serial = NextPaletteSerial();
     return HPALETTE(AddObject(std::move(p)));
 }
 
@@ -354,6 +364,7 @@ UINT RealizePalette(HDC dc) {
     if (!d) return 0;
     Display& disp = Dsp();
     PaletteObj& p = DcPalette(*d);
+    if (d->printer) return 0;  // a page takes the palette's colours as they are
     if (p.isDefault || !disp.palettized) {
         p.realized = false;
         EnsureXlat(p);
@@ -362,7 +373,6 @@ UINT RealizePalette(HDC dc) {
     }
     bool foreground = !d->st.paletteBackground;
     if (foreground && disp.foregroundQuery && d->window) foreground = disp.foregroundQuery(d->window);
-    // Printer and memory contexts of bitmaps other than the screen's format do not touch the system palette.
     auto next = disp.sys;
     auto owner = disp.owner;
     uint8_t mine = foreground ? kForeground : kBackground;

@@ -71,6 +71,7 @@ struct PaletteObj : Object {
     std::vector<uint8_t> xlat;
     bool realized = false;
     bool isDefault = false;
+    uint32_t serial = 0;   // unique for the life of the program, unlike handles
     uint32_t version = 1;  // changes with the entries
     // Nearest entry for each 6-6-6 colour cell, filled on demand (0xFFFF unknown).
     std::vector<uint16_t> cells;
@@ -169,6 +170,7 @@ inline bool IsWhiteish(uint8_t r, uint8_t g, uint8_t b) { return r * 30 + g * 59
 // The device value the entry of a palette stands for on a surface of `bits`; realizes nothing.
 uint32_t PaletteEntryPixel(PaletteObj& palette, int index, int bits);
 void EnsureXlat(PaletteObj& palette);
+uint32_t NextPaletteSerial();
 // The palette selected in a context (the default palette when none is).
 PaletteObj& DcPalette(DcObj& dc);
 // A colour value the program gives (RGB, PALETTEINDEX, PALETTERGB) as a device value on `bits`.
@@ -218,7 +220,14 @@ struct DibXlat {
     int dstBits = 8;
     std::array<uint32_t, 256> table{};
     PaletteObj* palette = nullptr;  // for 24-bit DIBs on palette and VGA targets
+    // 24-bit DIBs on the palette device: the palette's cell table and each entry's device value.
+    const uint16_t* cells = nullptr;
+    std::vector<uint32_t> entryPixel;
 };
+// Prepares the palette's 6-6-6 cell table (see NearestPaletteEntry); cells hold an entry, or
+// kCellOccupied / kCellUnknown.
+constexpr uint16_t kCellUnknown = 0xFFFF, kCellOccupied = 0xFFFE;
+void EnsureCells(PaletteObj& palette);
 bool MakeDibXlat(DcObj& dc, const BITMAPINFO* info, UINT usage, int dstBits, DibXlat& out);
 // Converts `count` pixels of a DIB row starting at pixel `x0` into device values.
 void DibRowToPixels(const uint8_t* row, int x0, int count, const DibXlat& x, uint32_t* out);

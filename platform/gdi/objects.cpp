@@ -122,6 +122,7 @@ void MakeStockObjects(Display& d) {
     pal->kind = Kind::Palette;
     pal->isDefault = true;
     pal->entries.assign(kStaticColors.begin(), kStaticColors.end());
+    pal->serial = NextPaletteSerial();
     d.stock[DEFAULT_PALETTE] = add(std::move(pal));
     d.stockDefaultPalette = d.stock[DEFAULT_PALETTE];
     auto bm = std::make_unique<BitmapObj>();
@@ -174,7 +175,9 @@ BOOL DeleteObject(HGDIOBJ object) {
     Kind k = KindOf(object.value);
     if (k == Kind::None || k == Kind::Dc) return FALSE;
     Object* o = Find(object.value, k);
-    if (o->stock || o->selections > 0) return FALSE;
+    // A palette may go while a context still holds it (the context falls back to the default palette),
+    // as when the old palette is deleted right after UpdateColors; other objects must be deselected first.
+    if (o->stock || (o->selections > 0 && k != Kind::Palette)) return FALSE;
     Display& d = Dsp();
     if (d.foreground == object.value) d.foreground = 0;
     RemoveObject(object.value);

@@ -99,10 +99,13 @@ TEST_F(ConvertCliTest, BmpOutputKeepsCompressedPixels) {
     ASSERT_EQ(written.size(), (source.size() + 3) / 4 * 4);
     EXPECT_TRUE(std::equal(source.begin() + 6, source.end(), written.begin() + 6)) << "all but bfSize";
 
-    Outcome r = Convert(in + " -", true);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("RLE8"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("not supported yet"), std::string::npos) << r.out;
+    // To PPM the display driver decodes the runs.
+    Outcome r = Convert(in + " -");
+    EXPECT_EQ(r.status, 0);
+    testsupport::RgbImage image;
+    ASSERT_TRUE(testsupport::ReadPnm(std::vector<uint8_t>(r.out.begin(), r.out.end()), image));
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.height, 2);
 }
 
 TEST_F(ConvertCliTest, UnreadableInputExitsWithOneAndOneLine) {

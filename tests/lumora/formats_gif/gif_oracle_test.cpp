@@ -271,7 +271,9 @@ TEST_F(GifOracleTest, PygifFirstFrames) {
         // Opaque pixels are the image's colours. Transparent ones are either transparent image pixels,
         // shown here in their own colour, or the screen outside the image, shown in the background colour.
         const auto rgb = d.Rgb();
-        const size_t bgIndex = testsupport::ReadFileBytes(root / ini["config"]["input"])[11];
+        const auto fileBytes = testsupport::ReadFileBytes(root / ini["config"]["input"]);
+        ASSERT_GT(fileBytes.size(), 11u) << test;
+        const size_t bgIndex = fileBytes[11];
         const RGBQUAD bg = bgIndex < d.colours.size() ? d.colours[bgIndex] : RGBQUAD{1, 2, 3, 0};
         // An image as wide as the screen starts at column 0 whatever its left edge (image-overlap-bg).
         const int left = GifImage.width == expected.width ? 0 : uint16_t(GifImage.left);

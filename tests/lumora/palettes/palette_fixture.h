@@ -86,6 +86,9 @@ protected:
     }
     void TearDown() override {
         DiscardDocument();
+        // The gamma table lives as long as the program; each test starts without one.
+        if (GammaCompensationTable) LocalFree(GammaCompensationTable);
+        GammaCompensationTable = 0;
         PlatformConfig().displayBits = 8;
         GdiResetDisplay();
     }

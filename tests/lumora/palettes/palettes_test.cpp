@@ -140,6 +140,7 @@ TEST_F(ImagePalette_, DitherDecisionsAreStrictAndOrderedBlueGreenRed) {
     EXPECT_GE(GlobalSize(QuickDitherTable), 256u * 16u);
     EXPECT_EQ(t[16 * 200 + 5], 0);
     GlobalUnlock(QuickDitherTable);
+    GlobalFree(dib);
 }
 
 TEST_F(ImagePalette_, QuickDitherRowPacksNibblesFromTheTopRow) {

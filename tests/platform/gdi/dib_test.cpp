@@ -207,6 +207,14 @@ TEST_F(Dibs, StretchDIBitsScalesAndPicksTheSourceRectangle) {
     HDC pr = CreateDC("PRINTER", "Page", "LPT1:", nullptr);
     ASSERT_TRUE(pr);
     EXPECT_EQ(GetDeviceCaps(pr, LOGPIXELSX), 300);
+    EXPECT_TRUE(GetDeviceCaps(pr, RASTERCAPS) & RC_DIBTODEV);
+    // A page does not touch the display's system palette.
+    HPALETTE p = MakePalette({RGB(1, 2, 3), RGB(4, 5, 6)});
+    SelectPalette(pr, p, FALSE);
+    EXPECT_EQ(RealizePalette(pr), 0u);
+    PALETTEENTRY e10;
+    GetSystemPaletteEntries(pr, 10, 1, &e10);
+    EXPECT_EQ(RGB(e10.peRed, e10.peGreen, e10.peBlue), RGB(0, 0, 0));
     Dib d = MakeDib(4, 4, 24, {});
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) d.setRgb(x, y, RGB(BYTE(x * 60), BYTE(y * 60), 7));
@@ -218,6 +226,7 @@ TEST_F(Dibs, StretchDIBitsScalesAndPicksTheSourceRectangle) {
             EXPECT_EQ(GetPixel(pr, 10 + x, 10 + y), RGB(BYTE((1 + x / 4) * 60), BYTE((1 + y / 4) * 60), 7)) << x << "," << y;
     EXPECT_EQ(GetPixel(pr, 18, 10), RGB(255, 255, 255)) << "the page around stays white";
     DeleteDC(pr);
+    DeleteObject(p);
 }
 
 TEST_F(Dibs, DeviceBitmapsReportTheirFormat) {

@@ -214,3 +214,37 @@ TEST_F(Drawing, ScreenshotIsThePngOfTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+int abortCalls = 0;
+BOOL KeepPrinting(HDC, int) { return ++abortCalls < 2; }
+
+TEST_F(Drawing, PrinterPagesGoToTheSinkUntilTheJobIsAborted) {
+    std::vector<GdiPrintedPage> pages;
+    GdiSetPrinterSink([&](const GdiPrintedPage& p) { pages.push_back(p); });
+    HDC pr = CreateDC("PSCRIPT", "Page Printer", "LPT1:", nullptr);
+    ASSERT_TRUE(pr);
+    EXPECT_EQ(Escape(pr, ENDDOC, 0, nullptr, nullptr), SP_ERROR) << "no document yet";
+    abortCalls = 0;
+    EXPECT_GT(Escape(pr, SETABORTPROC, 0, reinterpret_cast<const void*>(&KeepPrinting), nullptr), 0);
+    EXPECT_GT(Escape(pr, STARTDOC, 5, "Title", nullptr), 0);
+    RECT r{150, 300, 160, 310};
+    FillRect(pr, &r, GetStockObject(BLACK_BRUSH));
+    EXPECT_GT(Escape(pr, NEWFRAME, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].document, "Title");
+    EXPECT_EQ(pages[0].width, 2400);
+    EXPECT_EQ(pages[0].height, 3150);
+    auto at = [&](int x, int y) { return pages[0].rgb[(size_t(y) * 2400 + size_t(x)) * 3]; };
+    EXPECT_EQ(at(155, 305), 0);
+    EXPECT_EQ(at(149, 305), 255);
+    // The abort procedure says stop at the next page.
+    EXPECT_EQ(Escape(pr, NEWFRAME, 0, nullptr, nullptr), SP_ERROR);
+    EXPECT_EQ(pages.size(), 1u);
+    EXPECT_GT(Escape(pr, ABORTDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(pr);
+    GdiSetPrinterSink(nullptr);
+}
+
+}  // namespace

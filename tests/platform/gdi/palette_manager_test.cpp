@@ -173,6 +173,29 @@ TEST_F(PaletteManager, UpdateColorsRemapsTheScreenToTheNewPalette) {
     DeleteObject(b);
 }
 
+TEST_F(PaletteManager, HandingOverDeletesTheOldPaletteWhileSelected) {
+    // New palette in the foreground, the old one in the background, UpdateColors, then the old one goes
+    // while the context still holds it.
+    int baseline = GdiLiveObjects();
+    HDC dc = GetDC(HWND());
+    HPALETTE old = MakePalette({RGB(10, 20, 30), RGB(40, 50, 60)});
+    SelectPalette(dc, old, FALSE);
+    RealizePalette(dc);
+    SetPixel(dc, 0, 0, PALETTEINDEX(1));
+    HPALETTE next = MakePalette({RGB(40, 50, 60), RGB(200, 100, 0)});
+    SelectPalette(dc, next, FALSE);
+    RealizePalette(dc);
+    SelectPalette(dc, old, TRUE);
+    RealizePalette(dc);
+    UpdateColors(dc);
+    EXPECT_EQ(ScreenColor(0, 0), RGB(40, 50, 60));
+    EXPECT_TRUE(DeleteObject(old));
+    EXPECT_EQ(SetPixel(dc, 1, 0, PALETTEINDEX(1)), RGB(128, 0, 0)) << "the context fell back to the default palette";
+    ReleaseDC(HWND(), dc);
+    EXPECT_TRUE(DeleteObject(next));
+    EXPECT_EQ(GdiLiveObjects(), baseline);
+}
+
 TEST_F(PaletteManager, ChangesAreReportedThroughTheHookWithTheRealizingWindow) {
     std::vector<HWND> changed, changing;
     GdiSetPaletteChangedHook([&](HWND w) { changed.push_back(w); });

@@ -1,0 +1,260 @@
+#include "gif_writer.h"
+
+#include <cstring>
+
+#include "formats/bitmap_file.h"
+#include "image/packed_dib.h"
+#include "pixel_source.h"
+
+namespace {
+
+constexpr int kAccumulatorSize = 260;
+constexpr int kSubBlockFlush = 254;  // whole bytes that make a data sub-block
+// Quadratic probing over a prime-sized table reaches (size + 1) / 2 distinct slots, then repeats them.
+constexpr int kMaxProbes = (kLzwHashSize + 1) / 2;
+
+struct LzwEncoderState {
+    int clearCode = 0;
+    int endCode = 0;
+    int nextCode = 0;
+    int codeSize = 0;
+    int sizeLimit = 0;
+    int initialSize = 0;
+    int bitCount = 0;
+    BYTE accumulator[kAccumulatorSize];
+};
+LzwEncoderState LzwEncoder;
+
+void resetTable(LzwEncoderState& e, uint32_t* table) {
+    e.clearCode = 1 << e.initialSize;
+    e.endCode = e.clearCode + 1;
+    e.nextCode = e.clearCode + 2;
+    e.codeSize = e.initialSize + 1;
+    e.sizeLimit = 1 << e.codeSize;
+    std::memset(table, 0, sizeof(uint32_t) * kLzwHashSize);
+}
+
+inline void putCode(LzwEncoderState& e, int code) {
+    if (e.bitCount / 8 >= kSubBlockFlush) {
+        int whole = e.bitCount / 8;
+        WriteSubBlock(whole);
+        e.accumulator[0] = e.accumulator[whole];
+        e.bitCount &= 7;
+    }
+    int k = e.bitCount >> 3;
+    int s = e.bitCount & 7;
+    if (s == 0) {
+        e.accumulator[k] = BYTE(code);
+        e.accumulator[k + 1] = BYTE(code >> 8);
+    } else {
+        uint32_t v = uint32_t(code) << s;
+        e.accumulator[k] = BYTE(e.accumulator[k] | (v & 0xFF));
+        e.accumulator[k + 1] = BYTE(v >> 8);
+        e.accumulator[k + 2] = BYTE(v >> 16);
+    }
+    e.bitCount += e.codeSize;
+}
+
+bool blockHoldsImage(HGLOBAL dib, const BITMAPINFOHEADER& h) {
+    uint64_t rows = uint64_t(RowStride(DWORD(h.biWidth), h.biBitCount)) * DWORD(h.biHeight);
+    return uint64_t(h.biSize) + ColorTableBytes(&h) + rows <= GlobalSize(dib);
+}
+
+inline int findSlot(const uint32_t* table, int prefix, int suffix) {
+    prefix &= kLzwMaxCode;
+    suffix &= 0xFF;
+    // suffix < 256 and prefix < 4096 keep the key below twice the table size: one subtraction is the modulo.
+    int i = (suffix << 5) ^ prefix;
+    if (i >= kLzwHashSize) i -= kLzwHashSize;
+    uint32_t key = uint32_t(prefix) | (uint32_t(suffix) << 12);
+    int d = 1;
+    for (int probe = 0; probe < kMaxProbes; ++probe) {
+        uint32_t entry = table[i];
+        if (entry == 0 || (entry >> 12) == key) return i;
+        i += d;
+        d += 2;
+        if (i >= kLzwHashSize) i -= kLzwHashSize;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int LzwFindSlot(const uint32_t* table, int prefix, int suffix) { return findSlot(table, prefix, suffix); }
+
+void PutCode(int code) { putCode(LzwEncoder, code); }
+
+void WriteSubBlock(int count) {
+    PutByte(BYTE(count));
+    PutBytes(LzwEncoder.accumulator, count);
+}
+
+int EncodeLzw(int codeSize) {
+    if (codeSize == 1) codeSize = 2;
+    if (codeSize < 2 || codeSize > 9) return -3;
+    HLOCAL tableHandle = LocalAlloc(LMEM_FIXED, sizeof(uint32_t) * kLzwHashSize);
+    auto* table = static_cast<uint32_t*>(LocalLock(tableHandle));
+    // Rows of 1 or 4 bits are widened to a byte a pixel before they are compressed.
+    HGLOBAL rowHandle;
+    BYTE* unpacked = nullptr;
+    if (table && PixelSource.bitsPerPixel != 8) {
+        rowHandle = GlobalAlloc(GMEM_MOVEABLE, PixelSource.width ? PixelSource.width : 1);
+        unpacked = static_cast<BYTE*>(GlobalLock(rowHandle));
+    }
+    if (!table || (PixelSource.bitsPerPixel != 8 && !unpacked)) {
+        if (rowHandle) GlobalFree(rowHandle);
+        if (tableHandle) LocalFree(tableHandle);
+        return -2;
+    }
+    LzwEncoderState& e = LzwEncoder;
+    PutByte(BYTE(codeSize));
+    e.bitCount = 0;
+    e.initialSize = codeSize;
+    resetTable(e, table);
+    putCode(e, e.clearCode);
+
+    int result = 0;
+    const BYTE* pixels = nullptr;
+    int32_t count = 0;
+    int32_t i = 0;
+    int current = -1;
+    while (count == 0 && (count = NextPixelRow(&pixels, unpacked)) >= 0) {
+    }
+    if (count > 0) {
+        current = pixels[0];
+        i = 1;
+        // A pixel at or above the clear code would be read back as a control code.
+        if (current >= e.clearCode) result = -4;
+    }
+    while (current >= 0 && result == 0) {
+        for (; i < count; ++i) {
+            int c = pixels[i];
+            if (c >= e.clearCode) {
+                result = -4;
+                break;
+            }
+            int slot = findSlot(table, current, c);
+            if (slot >= 0 && table[slot] != 0) {
+                current = int(table[slot] & 0xFFF);
+                continue;
+            }
+            putCode(e, current);
+            int k = e.nextCode;
+            if (k <= kLzwMaxCode) {
+                // With no free slot on its probe path the string keeps its code but is never matched.
+                if (slot >= 0) table[slot] = LzwEntry(k, current, c);
+                e.nextCode = k + 1;
+            }
+            if (k == e.sizeLimit) {
+                if (e.codeSize < 12) {
+                    ++e.codeSize;
+                    e.sizeLimit <<= 1;
+                } else {
+                    putCode(e, e.clearCode);
+                    resetTable(e, table);
+                }
+            }
+            current = c;
+        }
+        if (result != 0) break;
+        i = 0;
+        do {
+            count = NextPixelRow(&pixels, unpacked);
+        } while (count == 0);
+        if (count < 0) {
+            putCode(e, current);
+            break;
+        }
+    }
+    if (result == 0) {
+        putCode(e, e.endCode);
+        int bytes = (e.bitCount + 7) / 8;
+        for (int start = 0; start < bytes; start += 255) {
+            int n = bytes - start < 255 ? bytes - start : 255;
+            PutByte(BYTE(n));
+            PutBytes(e.accumulator + start, n);
+        }
+        WriteSubBlock(0);
+    }
+    if (rowHandle) {
+        GlobalUnlock(rowHandle);
+        GlobalFree(rowHandle);
+    }
+    LocalUnlock(tableHandle);
+    LocalFree(tableHandle);
+    return result;
+}
+
+int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
+    if (!dib) return 0;
+    OFSTRUCT of;
+    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
+    if (file == HFILE_ERROR) return 0;
+    auto* block = static_cast<BYTE*>(GlobalLock(dib));
+    if (!block) {
+        _lclose(file);
+        return 0;
+    }
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, block, sizeof h);
+    int bits = h.biBitCount;
+    // Only plain rows of 1, 4 or 8 bits that the block really holds can be handed out as pixels.
+    bool usable = h.biSize == 40 && (bits == 1 || bits == 4 || bits == 8) && h.biCompression == BI_RGB &&
+                  h.biWidth >= 1 && h.biWidth <= 0xFFFF && h.biHeight >= 1 && h.biHeight <= 0xFFFF &&
+                  blockHoldsImage(dib, h);
+    if (!usable) {
+        GlobalUnlock(dib);
+        _lclose(file);
+        return 0;
+    }
+    uint16_t width = uint16_t(h.biWidth);
+    uint16_t height = uint16_t(h.biHeight);
+    const auto* colors = reinterpret_cast<const RGBQUAD*>(block + h.biSize);
+    SetupPixelSource(block + h.biSize + ColorTableBytes(block), RowStride(DWORD(h.biWidth), DWORD(bits)), bits, width,
+                     height, TRUE);
+    StartOutput(file);
+
+    // An 8-bit pixel cannot name more than 256 colours, whatever biClrUsed claims.
+    int n = ColorCount(block);
+    if (n > (1 << bits)) n = 1 << bits;
+    int b = 0;
+    for (int v = n - 1; v > 0; v >>= 1) ++b;
+    int filler = 3 * (1 << b) - 3 * n;
+
+    BYTE header[13] = {'G',
+                       'I',
+                       'F',
+                       '8',
+                       '7',
+                       'a',
+                       LOBYTE(width),
+                       HIBYTE(width),
+                       LOBYTE(height),
+                       HIBYTE(height),
+                       BYTE(0x80 | (b - 1)),
+                       0,
+                       0};
+    WriteOutputDirect(header, sizeof header);
+    for (int i = 0; i < n; ++i) {
+        PutByte(colors[i].rgbRed);
+        PutByte(colors[i].rgbGreen);
+        PutByte(colors[i].rgbBlue);
+    }
+    for (int i = 0; i < filler; ++i) PutByte(0);
+    FlushOutput();
+
+    BYTE descriptor[10] = {
+        0x2C, 0, 0, 0, 0, LOBYTE(width), HIBYTE(width), LOBYTE(height), HIBYTE(height), BYTE(InterlaceGif ? 0x40 : 0)};
+    if (WriteHuge(file, descriptor, sizeof descriptor) != sizeof descriptor) OutputBuffer.failed = TRUE;
+
+    if (EncodeLzw(b) < 0) {
+        GlobalUnlock(dib);
+        _lclose(file);
+        return 0;
+    }
+    PutByte(0x3B);
+    FlushOutput();
+    GlobalUnlock(dib);
+    bool closed = _lclose(file) == 0;
+    return OutputBuffer.failed || !closed ? 0 : 1;
+}

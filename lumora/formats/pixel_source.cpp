@@ -1,0 +1,101 @@
+#include "pixel_source.h"
+
+#include <cstring>
+
+int16_t InterlaceGif;
+PixelSourceState PixelSource;
+OutputBufferState OutputBuffer;
+
+namespace {
+
+constexpr int kPasses = 4;
+constexpr int kInterlaceStep[kPasses] = {8, 8, 4, 2};
+constexpr int kInterlaceFirst[kPasses] = {0, 4, 2, 1};
+
+}  // namespace
+
+void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t width, uint16_t height,
+                      BOOL bottomUp) {
+    PixelSourceState& s = PixelSource;
+    s.area = rows;
+    s.stride = stride;
+    s.bitsPerPixel = int16_t(bitsPerPixel);
+    s.width = width;
+    s.height = height;
+    s.rowsLeft = height;
+    s.y = 0;
+    s.pixelsLeft = 0;
+    s.bottomUp = bottomUp;
+    s.pass = 0;
+    s.bytePtr = rows;
+    s.currentByte = 0;
+    s.position = 0;
+}
+
+int NextPixelNewRow() {
+    PixelSourceState& s = PixelSource;
+    if (s.rowsLeft <= 0) return -1;
+    int32_t memoryRow = s.bottomUp ? s.height - 1 - s.y : s.y;
+    s.bytePtr = s.area + DWORD(memoryRow) * s.stride;
+    if (InterlaceGif) {
+        s.y += kInterlaceStep[s.pass < kPasses ? s.pass : kPasses - 1];
+        // Past the last pass the rows have all been handed out; the tables end there.
+        while (s.y >= s.height && s.pass < kPasses) {
+            if (++s.pass < kPasses) s.y = kInterlaceFirst[s.pass];
+        }
+    } else {
+        ++s.y;
+    }
+    s.position = 0;
+    s.pixelsLeft = s.width;
+    --s.rowsLeft;
+    return 0;
+}
+
+int32_t NextPixelRow(const BYTE** pixels, BYTE* unpacked) {
+    PixelSourceState& s = PixelSource;
+    if (NextPixelNewRow() < 0) return -1;
+    int32_t n = s.pixelsLeft;
+    s.pixelsLeft = 0;
+    if (s.bitsPerPixel == 8) {
+        *pixels = s.bytePtr;
+        s.bytePtr += n;
+        return n;
+    }
+    const BYTE* src = s.bytePtr;
+    if (s.bitsPerPixel == 4) {
+        for (int32_t x = 0; x < n; ++x) unpacked[x] = (x & 1) ? src[x >> 1] & 0x0F : src[x >> 1] >> 4;
+    } else {
+        for (int32_t x = 0; x < n; ++x) unpacked[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+    }
+    *pixels = unpacked;
+    return n;
+}
+
+void PutBytes(const BYTE* bytes, int count) {
+    OutputBufferState& o = OutputBuffer;
+    while (count > 0) {
+        int n = count < kOutputBufferSize - o.count ? count : kOutputBufferSize - o.count;
+        std::memcpy(o.bytes + o.count, bytes, size_t(n));
+        o.count += n;
+        bytes += n;
+        count -= n;
+        if (o.count == kOutputBufferSize) FlushOutput();
+    }
+}
+
+void StartOutput(HFILE file) {
+    OutputBuffer.file = file;
+    OutputBuffer.count = 0;
+    OutputBuffer.failed = FALSE;
+}
+
+void WriteOutputDirect(const void* bytes, UINT count) {
+    if (count == 0) return;
+    if (_lwrite(OutputBuffer.file, bytes, count) != count) OutputBuffer.failed = TRUE;
+}
+
+void FlushOutput() {
+    WriteOutputDirect(OutputBuffer.bytes, UINT(OutputBuffer.count));
+    OutputBuffer.count = 0;
+}
