@@ -6,10 +6,10 @@
 #include "dialogs/settings.h"
 #include "document.h"
 #include "gdi_objects.h"
+#include "image/palettes.h"
 #include "later_parts_pending.h"
 #include "shell.h"
 
-int16_t InterlaceGif;
 int16_t BypassBitmap;
 int16_t LabelBkMode = 1;
 

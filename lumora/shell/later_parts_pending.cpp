@@ -13,7 +13,6 @@ void DragNewSelection(HWND, int16_t, int16_t) {}
 void DragMoveSelection(HWND, int16_t, int16_t) {}
 WORD RenderClipboardFormat(UINT) { return 0; }
 HDC OpenPrinterDC() { return HDC(); }
-HDC RowSinkDrawingContext() { return HDC(); }
 
 LRESULT FullScreenWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(window, message, wParam, lParam);
@@ -21,6 +20,3 @@ LRESULT FullScreenWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 void EnterFullScreen(HWND) {}
 
 void LeaveSlideShow(HWND) {}
-
-void ApplyQuickDitherSetting(int16_t) {}
-HBITMAP MakeDisplayBitmap(HGLOBAL, HPALETTE, HGLOBAL) { return HBITMAP(); }

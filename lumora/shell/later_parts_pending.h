@@ -1,5 +1,5 @@
 // What the shell calls in subsystems that are not built yet: painting and selection, clipboard, printing,
-// the full-screen view, the slide show, the display's quick dither and display bitmap, the row sink.
+// the full-screen view and the slide show.
 // Each placeholder in later_parts_pending.cpp does nothing; the subsystem that brings the real function
 // deletes its placeholder and this declaration moves to that subsystem's header.
 #pragma once
@@ -13,7 +13,6 @@ WORD RenderClipboardFormat(UINT format);
 HDC OpenPrinterDC();
 extern int16_t PrinterLevel;
 extern int16_t BandDrawing;
-HDC RowSinkDrawingContext();
 
 LRESULT FullScreenWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void EnterFullScreen(HWND mainWindow);
@@ -22,6 +21,3 @@ extern int16_t FullScreenNoStatic;
 
 extern int16_t FileListRemaining;
 void LeaveSlideShow(HWND window);
-
-void ApplyQuickDitherSetting(int16_t force);
-HBITMAP MakeDisplayBitmap(HGLOBAL dib, HPALETTE palette, HGLOBAL info);
