@@ -45,3 +45,5 @@ LPCSTR CaptionFileName(LPCSTR path);
 
 // ---- Opening a file (the viewer brings it) -------------------------------------------------------------
 int16_t OpenDocumentFile(HWND window);
+// Remaps the screen from OldPalette to ImagePalette and deletes OldPalette.
+void PaletteHandover(HWND window);
