@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "edit_hooks.h"
 #include "shell/document.h"
 #include "shell/script_runner.h"
 #include "shell/shell.h"
@@ -163,6 +164,7 @@ TEST_P(Transcript, MatchesExpected) {
     options.hooks["selection"] = SelectionHook;
     options.hooks["discard"] = DiscardHook;
     options.hooks["busy"] = BusyHook;
+    RegisterEditHooks(options, out.path().string());
 
     std::string transcript;
     bool ok = false;
