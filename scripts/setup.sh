@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          libsdl2-dev libcairo2-dev libgif-dev imagemagick netpbm xvfb xauth)
+          libsdl2-dev libcairo2-dev libgif-dev imagemagick netpbm xvfb xauth x11-apps)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,15 @@
+// The program's resources as data: the main and busy menus, the accelerator table, the icon and the help
+// cursor, registered under the names by which the code loads them.
+#pragma once
+
+#include "windows.h"
+
+extern const MenuItemTemplate kMainMenu[];
+extern const int kMainMenuCount;
+extern const MenuItemTemplate kBusyMenu[];
+extern const int kBusyMenuCount;
+extern const ACCEL kAccelerators[];
+extern const int kAcceleratorCount;
+
+// Registers every resource once per process; later calls do nothing.
+void RegisterLumoraResources();

@@ -1,0 +1,122 @@
+// The command table: what each menu item and accelerator does.
+#include "commands.h"
+
+#include <cstring>
+
+#include "dialogs/settings.h"
+#include "document.h"
+#include "gdi_objects.h"
+#include "image/palettes.h"
+#include "later_parts_pending.h"
+#include "shell.h"
+
+int16_t BypassBitmap;
+int16_t LabelBkMode = 1;
+
+namespace {
+
+void Toggle(int16_t& flag) { flag = flag == 0 ? 1 : 0; }
+
+// The Delete question names the file; a name too long for the text keeps its end, where the file's own
+// name is, behind "...".
+void FormatDeleteQuestion(char (&text)[128], LPCSTR name) {
+    static constexpr const char* kQuestion = "Are ou sure you want to delete %ls?";
+    constexpr int kRoom = 128 - 1 - 33;  // 33: the question's own characters around the name
+    int length = lstrlen(name);
+    if (length <= kRoom) {
+        wsprintf(text, kQuestion, name);
+        return;
+    }
+    char shortened[kRoom + 1] = "...";
+    std::strcpy(shortened + 3, name + length - (kRoom - 3));
+    wsprintf(text, kQuestion, shortened);
+}
+
+void DeleteCurrent(HWND window) {
+    char text[128];
+    FormatDeleteQuestion(text, CurrentFileName);
+    if (MessageBox(window, text, "Lumora", MB_ICONQUESTION | MB_YESNO) == IDYES) {
+        OFSTRUCT of;
+        OpenFile(CurrentFileName, &of, OF_DELETE);
+    }
+    // The picture stays, but there is no file behind it to open again or delete.
+    ReopenEnabled = 0;
+}
+
+void ReopenCurrent(HWND window) {
+    HCURSOR previous = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
+    if (OpenDocumentFile(window)) {
+        InvalidateRect(window, nullptr, FALSE);
+    } else {
+        ReopenEnabled = 0;
+        ImageLoaded = 0;
+    }
+    SetCursor(previous);
+}
+
+void ToggleMemoryDibsOnly(HWND window) {
+    Toggle(DIBOnly);
+    if (!ImageDib) return;
+    if (DIBOnly)
+        DeleteDocumentBitmap(DisplayBitmap);
+    else if (UseDisplayBitmaps)
+        DisplayBitmap = MakeDisplayBitmap(ImageDib, ImagePalette, DisplayInfo);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+}  // namespace
+
+// Commands of the subsystems still to come (open, save, print, clipboard, transforms, palette
+// adjustments, dialogs) do nothing yet and return 1, like ids the table does not list.
+int16_t DispatchCommand(HWND window, UINT id) {
+    switch (id) {
+        case CMD_EXIT:
+            PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case CMD_ABOUT:
+            MessageBox(window, "Windows Image Viewer/Enhancer\nVersion 1.4", "Lumora", MB_OK);
+            break;
+        case CMD_BYPASS_BITMAP:
+            Toggle(BypassBitmap);
+            InvalidateRect(window, nullptr, TRUE);
+            break;
+        case CMD_CLEAN_BG: Toggle(CleanBg); break;
+        case CMD_COPY:
+            if (!ImageLoaded) return 0;
+            break;
+        case CMD_DISPLAY_BITMAPS: Toggle(UseDisplayBitmaps); break;
+        case CMD_LABEL_BK_MODE: LabelBkMode = LabelBkMode == 1 ? 2 : 1; break;
+        case CMD_DECODE_TO_SCREEN: Toggle(DecodeToScreen); break;
+        case CMD_FULL_SCREEN_WINDOW:
+            FullScreenMaximize = 0;
+            EnterFullScreen(window);
+            break;
+        case CMD_FULL_SCREEN_STATIC:
+            FullScreenNoStatic = 0;
+            FullScreenMaximize = 0;
+            EnterFullScreen(window);
+            break;
+        case CMD_FULL_SCREEN: EnterFullScreen(window); break;
+        case CMD_DIB_ONLY: ToggleMemoryDibsOnly(window); break;
+        case CMD_STRETCH_PRINT: Toggle(StretchPrint); break;
+        case CMD_SHADOW_DITHER: Toggle(ShadowDither); break;
+        case CMD_RESIZE_TO_SCALE: Toggle(ResizeToScale); break;
+        case CMD_AUTO_MIN: Toggle(AutoMin); break;
+        case CMD_ALT_DITHER_PALETTE: Toggle(AltDitherPalette); break;
+        case CMD_LTE_GRAY:
+            Toggle(LTEGray);
+            ApplyQuickDitherSetting(1);
+            break;
+        case CMD_QUICK_DITHER:
+            Toggle(QuickDither);
+            ApplyQuickDitherSetting(0);
+            break;
+        case CMD_HELP_INDEX: WinHelp(window, HelpFilePath, HELP_INDEX, 0); break;
+        case CMD_HELP_KEYBOARD: WinHelp(window, HelpFilePath, HELP_KEY, DWORD(PtrToLParam("Keyboard"))); break;
+        case CMD_SAVE_PROFILE: SaveSettings(); break;
+        case CMD_REOPEN: ReopenCurrent(window); break;
+        case CMD_DELETE_CURRENT: DeleteCurrent(window); break;
+        default: break;
+    }
+    return 1;
+}

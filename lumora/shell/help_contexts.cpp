@@ -1,0 +1,57 @@
+// Context help: the help topic of each menu command.
+#include "commands.h"
+#include "shell.h"
+
+namespace {
+
+struct HelpContext {
+    UINT first;
+    UINT last;
+    DWORD context;
+};
+
+constexpr HelpContext kHelpContexts[] = {
+    {CMD_OPEN, CMD_OPEN, 100},
+    {CMD_SAVE, CMD_SAVE, 101},
+    {CMD_PRINTER_SETUP, CMD_PRINTER_SETUP, 102},
+    {CMD_PRINT, CMD_PRINT, 103},
+    {CMD_EXIT, CMD_EXIT, 104},
+    {CMD_REOPEN, CMD_REOPEN, 105},
+    {CMD_DELETE_CURRENT, CMD_DELETE_CURRENT, 106},
+    {CMD_SAVE_PROFILE, CMD_SAVE_PROFILE, 107},
+    {CMD_RESIZE_X2, CMD_RESIZE_THIRD, 201},
+    {CMD_VGA_DITHER, CMD_MONO_DITHER, 202},
+    {CMD_MIRROR, CMD_MIRROR, 203},
+    {CMD_FLIP, CMD_FLIP, 204},
+    {CMD_ROTATE, CMD_ROTATE, 205},
+    {CMD_PASTE, CMD_PASTE, 207},
+    {CMD_COPY, CMD_COPY, 208},
+    {CMD_TRIM, CMD_TRIM, 209},
+    {CMD_CLIP, CMD_CLIP, 210},
+    {CMD_RESIZE_DIALOG, CMD_RESIZE_DIALOG, 211},
+    {CMD_FULL_SCREEN, CMD_FULL_SCREEN, 301},
+    {CMD_RESIZE_TO_SCALE, CMD_RESIZE_TO_SCALE, 302},
+    {CMD_CLEAN_BG, CMD_CLEAN_BG, 303},
+    {CMD_DECODE_TO_SCREEN, CMD_DECODE_TO_SCREEN, 304},
+    {CMD_QUICK_DITHER, CMD_QUICK_DITHER, 305},
+    {CMD_OPTIONS, CMD_OPTIONS, 306},
+    {CMD_DIB_ONLY, CMD_DIB_ONLY, 308},
+    {CMD_AUTO_MIN, CMD_AUTO_MIN, 309},
+    {CMD_STRETCH_PRINT, CMD_STRETCH_PRINT, 310},
+    {CMD_LTE_GRAY, CMD_LTE_GRAY, 311},
+    {CMD_GRAYS_256, CMD_GRAYS_4, 500},
+    {CMD_CONTRAST_UP, CMD_CONTRAST_DOWN, 501},
+    {CMD_BRIGHTNESS_UP, CMD_BRIGHTNESS_DOWN, 502},
+    {CMD_ACCEPT_PALETTE, CMD_ACCEPT_PALETTE, 503},
+    {CMD_RESTORE_PALETTE, CMD_RESTORE_PALETTE, 504},
+    {CMD_COLOR_DIALOG, CMD_COLOR_DIALOG, 505},
+    {CMD_GAMMA_UP, CMD_GAMMA_DOWN, 506},
+};
+
+}  // namespace
+
+DWORD HelpContextFor(UINT command) {
+    for (const HelpContext& h : kHelpContexts)
+        if (command >= h.first && command <= h.last) return h.context;
+    return 0;
+}

@@ -1,0 +1,8 @@
+// Turning a Linux command line into the one the program receives.
+#pragma once
+
+#include <string>
+
+// Joins the arguments with blanks, each host path given in its DOS form (as the Windows shell hands a
+// clicked file over); other arguments pass unchanged. Needs the platform's drive map (PlatformInit).
+std::string ProgramCommandLine(int argc, char** argv, int first);

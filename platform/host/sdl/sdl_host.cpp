@@ -1,0 +1,198 @@
+// The SDL host. SDL events become Platform*Event calls; frames are shown through a streaming texture at the
+// desktop's own size, which SDL scales to the window (mouse positions come back in desktop pixels).
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "gdi_control.h"
+#include "platform_control.h"
+#include "user.h"
+
+namespace {
+
+int virtualKey(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
+    switch (sc) {
+        case SDL_SCANCODE_0: return '0';
+        case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+        case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+        case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+        case SDL_SCANCODE_TAB: return VK_TAB;
+        case SDL_SCANCODE_SPACE: return VK_SPACE;
+        case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+        case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+        case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+        case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+        case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
+        case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+        case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+        case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+        case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+        case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+        case SDL_SCANCODE_SLASH: return VK_OEM_2;
+        case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
+        case SDL_SCANCODE_PRINTSCREEN: return VK_SNAPSHOT;
+        case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
+        case SDL_SCANCODE_PAUSE: return VK_PAUSE;
+        case SDL_SCANCODE_INSERT: return VK_INSERT;
+        case SDL_SCANCODE_HOME: return VK_HOME;
+        case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
+        case SDL_SCANCODE_DELETE: return VK_DELETE;
+        case SDL_SCANCODE_END: return VK_END;
+        case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
+        case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+        case SDL_SCANCODE_LEFT: return VK_LEFT;
+        case SDL_SCANCODE_DOWN: return VK_DOWN;
+        case SDL_SCANCODE_UP: return VK_UP;
+        case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
+        case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
+        case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+        case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+        case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+        case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL: return VK_CONTROL;
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT: return VK_MENU;
+        default: return 0;
+    }
+}
+
+class SdlHost : public Host {
+public:
+    ~SdlHost() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool Open(std::string* whyNot) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (whyNot) *whyNot = SDL_GetError();
+            return false;
+        }
+        width_ = GetSystemMetrics(SM_CXSCREEN);
+        height_ = GetSystemMetrics(SM_CYSCREEN);
+        // The desktop is shown whole; a smaller real screen gets it scaled down, keeping its proportions.
+        int ww = width_, wh = height_;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            double s = std::min({1.0, double(usable.w) / width_, double(usable.h) / height_});
+            ww = std::max(1, int(width_ * s));
+            wh = std::max(1, int(height_ * s));
+        }
+        window_ = SDL_CreateWindow("Lumora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, SDL_WINDOW_SHOWN);
+        if (!window_) {
+            if (whyNot) *whyNot = SDL_GetError();
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            if (whyNot) *whyNot = SDL_GetError();
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        SDL_RenderSetLogicalSize(renderer_, width_, height_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        if (!texture_) {
+            if (whyNot) *whyNot = SDL_GetError();
+            return false;
+        }
+        SDL_ShowCursor(SDL_DISABLE);  // the platform draws its own cursor into the frames
+        return true;
+    }
+
+    const char* Name() const override { return "sdl"; }
+    DWORD Now() override { return DWORD(SDL_GetTicks()); }
+
+    void Present(const HostFrame& frame) override {
+        if (frame.width != width_ || frame.height != height_ || !frame.pixels) return;
+        last_.assign(frame.pixels, frame.pixels + size_t(width_) * size_t(height_));
+        show(last_);
+    }
+
+    bool Pump(bool wait, DWORD timeoutMs) override {
+        SDL_Event e;
+        if (wait) {
+            int t = timeoutMs == 0xFFFFFFFF ? -1 : int(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
+            if (SDL_WaitEventTimeout(&e, t)) handle(e);
+        }
+        while (SDL_PollEvent(&e)) handle(e);
+        return true;
+    }
+
+    void Beep(UINT) override {
+        // A visual bell: the window flashes inverted for a moment.
+        if (last_.empty()) return;
+        std::vector<uint32_t> inverted(last_.size());
+        for (size_t i = 0; i < last_.size(); ++i) inverted[i] = ~last_[i] & 0xFFFFFF;
+        show(inverted);
+        SDL_Delay(60);
+        show(last_);
+    }
+
+    void MoveCursor(int x, int y) override {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        if (width_ > 0 && height_ > 0) SDL_WarpMouseInWindow(window_, x * ww / width_, y * wh / height_);
+    }
+
+private:
+    void show(const std::vector<uint32_t>& pixels) {
+        SDL_UpdateTexture(texture_, nullptr, pixels.data(), width_ * 4);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    static int button(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1; }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: PlatformCloseRequest(); break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (int vk = virtualKey(e.key.keysym.scancode)) PlatformKeyEvent(vk, e.type == SDL_KEYDOWN);
+                break;
+            case SDL_MOUSEMOTION: PlatformMouseMoveEvent(clampX(e.motion.x), clampY(e.motion.y)); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (int b = button(e.button.button); b >= 0)
+                    PlatformMouseButtonEvent(b, e.type == SDL_MOUSEBUTTONDOWN, clampX(e.button.x), clampY(e.button.y));
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED && !last_.empty()) show(last_);
+                break;
+            default: break;
+        }
+    }
+    int clampX(int x) const { return std::clamp(x, 0, width_ - 1); }
+    int clampY(int y) const { return std::clamp(y, 0, height_ - 1); }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint32_t> last_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> CreateSdlHost(std::string* whyNot) {
+    auto host = std::make_unique<SdlHost>();
+    if (!host->Open(whyNot)) return nullptr;
+    return host;
+}

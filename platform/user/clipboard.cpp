@@ -1,0 +1,115 @@
+// The clipboard: one owner, data by format, and formats promised for delayed rendering.
+#include <algorithm>
+#include <map>
+
+#include "kernel.h"
+#include "wm_internal.h"
+
+namespace {
+
+struct Clipboard {
+    uint16_t openedBy = 0;
+    bool open = false;
+    uint16_t owner = 0;
+    std::map<UINT, WORD> data;  // 0: promised, rendered on demand
+};
+
+Clipboard& clip() {
+    static Clipboard c;
+    return c;
+}
+
+void freeData(UINT format, WORD h) {
+    if (!h) return;
+    if (format == CF_BITMAP || format == CF_PALETTE)
+        DeleteObject(HGDIOBJ(h));
+    else
+        GlobalFree(HGLOBAL(h));
+}
+
+}  // namespace
+
+BOOL OpenClipboard(HWND h) {
+    Clipboard& c = clip();
+    if (c.open) return FALSE;
+    c.open = true;
+    c.openedBy = h.value;
+    return TRUE;
+}
+
+BOOL CloseClipboard() {
+    Clipboard& c = clip();
+    if (!c.open) return FALSE;
+    c.open = false;
+    c.openedBy = 0;
+    return TRUE;
+}
+
+BOOL EmptyClipboard() {
+    Clipboard& c = clip();
+    if (!c.open) return FALSE;
+    if (c.owner && c.owner != c.openedBy && IsWindow(HWND(c.owner)))
+        SendMessage(HWND(c.owner), WM_DESTROYCLIPBOARD, 0, 0);
+    for (auto& [f, h] : c.data) freeData(f, h);
+    c.data.clear();
+    c.owner = c.openedBy;
+    return TRUE;
+}
+
+WORD SetClipboardData(UINT format, WORD handle) {
+    Clipboard& c = clip();
+    // Rendering on request happens while the clipboard is not open to the owner; accept that as well.
+    auto it = c.data.find(format);
+    if (it != c.data.end() && it->second && it->second != handle) freeData(format, it->second);
+    c.data[format] = handle;
+    return handle ? handle : 0;
+}
+
+WORD GetClipboardData(UINT format) {
+    Clipboard& c = clip();
+    if (!c.open) return 0;
+    auto it = c.data.find(format);
+    if (it == c.data.end()) return 0;
+    if (!it->second && c.owner && IsWindow(HWND(c.owner))) {
+        SendMessage(HWND(c.owner), WM_RENDERFORMAT, WPARAM(format), 0);
+        it = c.data.find(format);
+        if (it == c.data.end()) return 0;
+    }
+    return it->second;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) { return clip().data.count(format) ? TRUE : FALSE; }
+
+int CountClipboardFormats() { return int(clip().data.size()); }
+
+UINT EnumClipboardFormats(UINT format) {
+    Clipboard& c = clip();
+    auto it = format == 0 ? c.data.begin() : c.data.upper_bound(format);
+    return it == c.data.end() ? 0 : it->first;
+}
+
+HWND GetClipboardOwner() {
+    Clipboard& c = clip();
+    return IsWindow(HWND(c.owner)) ? HWND(c.owner) : HWND();
+}
+
+namespace wm {
+
+// The owner is gone: formats it promised and never rendered go with it.
+void ClipboardWindowGone(uint16_t window) {
+    Clipboard& c = clip();
+    if (c.openedBy == window) {
+        c.open = false;
+        c.openedBy = 0;
+    }
+    if (c.owner != window) return;
+    for (auto it = c.data.begin(); it != c.data.end();) {
+        if (!it->second)
+            it = c.data.erase(it);
+        else
+            ++it;
+    }
+    c.owner = 0;
+}
+
+}  // namespace wm

@@ -1,0 +1,213 @@
+// End-to-end runs: every scripts/NAME.script runs the program through the script runner, and its transcript
+// must equal scripts/NAME.expected. Screenshots named golden-*.png must equal golden/ pictures.
+// LUMORA_UPDATE_TRANSCRIPTS=1 writes the transcripts (and missing golden pictures) instead; review them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shell/document.h"
+#include "shell/script_runner.h"
+#include "shell/shell.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path E2eDir() { return fs::path(LUMORA_SOURCE_DIR) / "tests" / "e2e"; }
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Updating() {
+    const char* v = std::getenv("LUMORA_UPDATE_TRANSCRIPTS");
+    return v && *v == '1';
+}
+
+// "hook image W H BITS [rgb|rle8|rle4] [CLRUSED] [NAME]": an image of that form becomes the document, as if
+// it had been opened from NAME, and the window is fitted to it. Until files can be opened this is how a
+// script gets an image.
+bool ImageHook(const std::vector<std::string>& args, std::string& output) {
+    output = "hook image W H BITS [rgb|rle8|rle4] [CLRUSED] [NAME]";
+    if (args.size() < 3) return false;
+    int width = std::atoi(args[0].c_str());
+    int height = std::atoi(args[1].c_str());
+    int bits = std::atoi(args[2].c_str());
+    DWORD compression = BI_RGB;
+    if (args.size() > 3) compression = args[3] == "rle8" ? BI_RLE8 : args[3] == "rle4" ? BI_RLE4 : BI_RGB;
+    DWORD clrUsed = args.size() > 4 ? DWORD(std::atol(args[4].c_str())) : 0;
+    std::string name = args.size() > 5 ? args[5] : "C:\\PICS\\TEST.BMP";
+    if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return false;
+
+    DWORD colors = bits == 24 ? 0 : (clrUsed ? clrUsed : (1u << bits));
+    DWORD stride = ((DWORD(width) * DWORD(bits) + 31) / 32) * 4;
+    DWORD pixels = compression == BI_RGB ? stride * DWORD(height) : 2;
+    HGLOBAL block = GlobalAlloc(GHND, 40 + colors * 4 + pixels);
+    output = "no memory for the image";
+    if (!block) return false;
+    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
+    h->biSize = 40;
+    h->biWidth = width;
+    h->biHeight = height;
+    h->biPlanes = 1;
+    h->biBitCount = WORD(bits);
+    h->biCompression = compression;
+    h->biSizeImage = pixels;
+    h->biClrUsed = clrUsed;
+    auto* table = reinterpret_cast<RGBQUAD*>(h + 1);
+    for (DWORD i = 0; i < colors; ++i) table[i] = RGBQUAD{BYTE(i), BYTE(i * 3), BYTE(i * 7), 0};
+    if (compression != BI_RGB) reinterpret_cast<BYTE*>(table + colors)[1] = 1;  // end of bitmap
+    GlobalUnlock(block);
+
+    DiscardDocument();
+    ImageDib = block;
+    DisplayInfo = block;
+    ImageLoaded = 1;
+    ImageDibCompressed = compression != BI_RGB;
+    std::strncpy(CurrentFileName, name.c_str(), kFileNameSize - 1);
+    FitWindowToImage(MainWindow);
+    output.clear();
+    return true;
+}
+
+// "hook selection L T R B": a selection rectangle in image coordinates, as the mouse would leave it.
+bool SelectionHook(const std::vector<std::string>& args, std::string& output) {
+    if (args.size() != 4) {
+        output = "hook selection LEFT TOP RIGHT BOTTOM";
+        return false;
+    }
+    SetRect(&SelectionRect, std::atoi(args[0].c_str()), std::atoi(args[1].c_str()), std::atoi(args[2].c_str()),
+            std::atoi(args[3].c_str()));
+    return true;
+}
+
+// "hook discard": the document goes, as after a failed open.
+bool DiscardHook(const std::vector<std::string>&, std::string&) {
+    DiscardDocument();
+    return true;
+}
+
+// "hook busy on|off": a long operation starts or ends around the script's steps, as a decode would; "off"
+// repaints, as the end of an operation does. "hook busy" reports the stop and quit requests.
+bool BusyHook(const std::vector<std::string>& args, std::string& output) {
+    if (args.size() == 1 && args[0] == "on") {
+        EnterBusy(MainWindow);
+    } else if (args.size() == 1 && args[0] == "off") {
+        LeaveBusy(MainWindow);
+        InvalidateRect(MainWindow, nullptr, TRUE);
+    } else if (args.empty()) {
+        output = "Busy " + std::to_string(Busy) + ", StopRequested " + std::to_string(StopRequested) +
+                 ", QuitRequested " + std::to_string(QuitRequested);
+    } else {
+        output = "hook busy [on|off]";
+        return false;
+    }
+    return true;
+}
+
+// Runs one script in a child process, so every run starts with the program's state as a new process has it.
+bool RunIsolated(const std::string& script, const ScriptOptions& options, std::string& transcript, bool& ok) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return false;
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        ScriptResult r = RunScript(script, options);
+        std::string text = (r.ok ? "1" : "0") + r.transcript;
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(pipeFds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::close(pipeFds[1]);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return false;
+    ok = text[0] == '1';
+    transcript = text.substr(1);
+    return true;
+}
+
+class Transcript : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Transcript, MatchesExpected) {
+    const std::string name = GetParam();
+    const fs::path scriptPath = E2eDir() / "scripts" / (name + ".script");
+    testsupport::TempDir out;
+    ScriptOptions options;
+    options.outputDir = out.path().string();
+    // The program's file sits beside this test, where the build puts the help file.
+    std::error_code ec;
+    options.moduleFile = (fs::read_symlink("/proc/self/exe", ec).parent_path() / "lumora").string();
+    options.hooks["image"] = ImageHook;
+    options.hooks["selection"] = SelectionHook;
+    options.hooks["discard"] = DiscardHook;
+    options.hooks["busy"] = BusyHook;
+
+    std::string transcript;
+    bool ok = false;
+    ASSERT_TRUE(RunIsolated(ReadText(scriptPath), options, transcript, ok)) << "the run crashed";
+    EXPECT_TRUE(ok) << transcript;
+
+    const fs::path expectedPath = E2eDir() / "scripts" / (name + ".expected");
+    if (Updating()) {
+        std::ofstream(expectedPath) << transcript;
+    } else {
+        EXPECT_EQ(transcript, ReadText(expectedPath)) << "script " << scriptPath;
+    }
+
+    for (const auto& entry : fs::directory_iterator(out.path())) {
+        std::string file = entry.path().filename().string();
+        if (file.rfind("golden-", 0) != 0) continue;
+        fs::path golden = E2eDir() / "golden" / file;
+        if (Updating() && !fs::exists(golden)) {
+            fs::create_directories(golden.parent_path());
+            fs::copy_file(entry.path(), golden);
+            continue;
+        }
+        testsupport::RgbImage got, want;
+        ASSERT_TRUE(testsupport::ReadPng(entry.path(), got)) << file;
+        ASSERT_TRUE(testsupport::ReadPng(golden, want)) << "no golden picture " << golden;
+        EXPECT_EQ(got.width, want.width) << file;
+        EXPECT_EQ(got.height, want.height) << file;
+        EXPECT_TRUE(got.rgb == want.rgb) << file << " differs from " << golden;
+    }
+}
+
+std::vector<std::string> ScriptNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(E2eDir() / "scripts"))
+        if (entry.path().extension() == ".script") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Transcript, ::testing::ValuesIn(ScriptNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+}  // namespace
