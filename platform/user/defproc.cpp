@@ -16,9 +16,12 @@ struct MoveSizeState {
     int hit = 0;
     POINT start{};
     RECT original{};
+    POINT last{};
     bool done = false;
     bool cancelled = false;
 };
+
+void applyMoveSize(MoveSizeState& st);
 
 bool moveSizeFilter(MSG& m, void* ctx) {
     auto& st = *static_cast<MoveSizeState*>(ctx);
@@ -32,12 +35,26 @@ bool moveSizeFilter(MSG& m, void* ctx) {
             st.done = true;
         } else if (m.wParam == VK_RETURN) {
             st.done = true;
+        } else if (m.wParam >= VK_LEFT && m.wParam <= VK_DOWN) {
+            // The arrows move the window in steps, and the mouse along with it.
+            int dx = m.wParam == VK_LEFT ? -8 : m.wParam == VK_RIGHT ? 8 : 0;
+            int dy = m.wParam == VK_UP ? -8 : m.wParam == VK_DOWN ? 8 : 0;
+            st.last = POINT{int16_t(st.last.x + dx), int16_t(st.last.y + dy)};
+            SetCursorPos(st.last.x, st.last.y);
+            applyMoveSize(st);
         }
         return true;
     }
     if (m.message == WM_CHAR || m.message == WM_SYSCHAR || m.message == WM_KEYUP || m.message == WM_SYSKEYUP) return true;
     if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST) return false;
-    int dx = m.pt.x - st.start.x, dy = m.pt.y - st.start.y;
+    st.last = m.pt;
+    applyMoveSize(st);
+    if (m.message == WM_LBUTTONUP) st.done = true;
+    return true;
+}
+
+void applyMoveSize(MoveSizeState& st) {
+    int dx = st.last.x - st.start.x, dy = st.last.y - st.start.y;
     RECT r = st.original;
     switch (st.hit) {
         case HTCAPTION: r = Offset(r, dx, dy); break;
@@ -68,8 +85,6 @@ bool moveSizeFilter(MSG& m, void* ctx) {
         }
     }
     SetWindowPos(st.handle, HWND(), r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (m.message == WM_LBUTTONUP) st.done = true;
-    return true;
 }
 
 // Presses a caption box: true when the button was released over it.
@@ -138,6 +153,7 @@ void TrackMoveSize(Window& w, int hit, POINT start) {
     st.handle = H(&w);
     st.hit = hit;
     st.start = start;
+    st.last = start;
     st.original = w.rect;
     HWND h = H(&w);
     SetCapture(h);
@@ -287,6 +303,20 @@ LRESULT DefWindowProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                     if (w->cls && (w->cls->wc.style & CS_NOCLOSE)) return 0;
                     SendMessage(h, WM_CLOSE, 0, 0);
                     return 0;
+                case SC_MOVE:
+                case SC_SIZE: {
+                    // From the keyboard: the mouse goes to the caption or the lower right corner, and the arrows
+                    // move it until Enter.
+                    if (w->style & WS_MAXIMIZE) return 0;
+                    bool move = (wParam & 0xFFF0) == SC_MOVE;
+                    if (!move && (!(w->style & WS_THICKFRAME) || (w->style & WS_MINIMIZE))) return 0;
+                    RECT r = ScreenRect(*w);
+                    POINT p{int16_t(move ? (r.left + r.right) / 2 : r.right - 1),
+                            int16_t(move ? r.top + Metric(SM_CYFRAME) + 4 : r.bottom - 1)};
+                    SetCursorPos(p.x, p.y);
+                    if ((w = Win(h))) TrackMoveSize(*w, move ? HTCAPTION : HTBOTTOMRIGHT, p);
+                    return 0;
+                }
                 case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); return 0;
                 case SC_MAXIMIZE: ShowWindow(h, SW_SHOWMAXIMIZED); return 0;
                 case SC_RESTORE: ShowWindow(h, SW_RESTORE); return 0;

@@ -385,6 +385,7 @@ void InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
     if (Empty(r)) return;
     w->update.add(r);
     if (erase) w->erase = true;
+    S().anyUpdate = true;
     Wake();
 }
 

@@ -246,6 +246,7 @@ Timer* dueTimer(HWND filter, DWORD now) {
 }
 
 Window* paintTarget(HWND filter) {
+    if (!S().anyUpdate) return nullptr;
     std::vector<Window*> stack;
     for (uint16_t h : S().topLevel)
         if (Window* w = Win(h)) stack.push_back(w);
@@ -257,6 +258,9 @@ Window* paintTarget(HWND filter) {
         for (uint16_t c : w->children)
             if (Window* cw = Win(c)) stack.push_back(cw);
     }
+    // Nothing waits to be painted: remember that until something is invalidated (hidden windows keep their
+    // regions and are looked at again when anything is invalidated).
+    if (!filter) S().anyUpdate = false;
     return nullptr;
 }
 

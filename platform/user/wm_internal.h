@@ -182,6 +182,7 @@ struct State {
     int presentedCursorY = -1;
     uint16_t presentedCursor = 0xFFFF;
     bool anyNcDirty = false;
+    bool anyUpdate = false;  // some window may have an update region
     bool desktopDirty = true;
     int modalDepth = 0;
     struct DcRecord {

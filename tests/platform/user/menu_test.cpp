@@ -236,6 +236,21 @@ TEST_F(Menus, TheSystemMenuClosesTheWindow) {
     EXPECT_FALSE(IsWindow(h)) << "DefWindowProc destroys the window on WM_CLOSE";
 }
 
+TEST_F(Menus, TheSystemMenuMovesTheWindowWithTheArrows) {
+    HWND h = MainWithMenu();
+    RECT before;
+    GetWindowRect(h, &before);
+    AltKey(VK_SPACE);
+    for (int k : {int('M'), VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN}) Key(k);
+    RunInput();
+    EXPECT_FALSE(leftOpen);
+    RECT after;
+    GetWindowRect(h, &after);
+    EXPECT_EQ(after.left - before.left, 16);
+    EXPECT_EQ(after.top - before.top, 8);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+}
+
 TEST_F(Menus, ANarrowWindowWrapsTheBarAndLosesClientHeight) {
     HWND h = MainWithMenu(500);
     RECT wide;
