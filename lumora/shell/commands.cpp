@@ -9,7 +9,7 @@
 #include "later_parts_pending.h"
 #include "shell.h"
 
-int16_t InterlaceGif;
+// InterlaceGif lives with the pixel source, which every writer reads it through.
 int16_t BypassBitmap;
 int16_t LabelBkMode = 1;
 
