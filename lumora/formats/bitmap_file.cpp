@@ -156,10 +156,10 @@ HGLOBAL ReadImageHeader(HFILE file) {
         if (h.biSizeImage < rowBytes) h.biSizeImage = DWORD(rowBytes);
         else if (h.biSizeImage > rowBytes && h.biSizeImage > fileLength)
             return fail("pixel data size %lu larger than the file", static_cast<unsigned long>(h.biSizeImage));
-    } else {
-        if (h.biSizeImage == 0) h.biSizeImage = DWORD(rowBytes);
-        else if (h.biSizeImage > fileLength)
-            return fail("pixel data size %lu larger than the file", static_cast<unsigned long>(h.biSizeImage));
+    } else if (h.biSizeImage == 0) {
+        // A compressed stream longer than the file is refused when the pixels are loaded; its header can still
+        // be read.
+        h.biSizeImage = DWORD(rowBytes);
     }
     if (offBits != 0 && uint64_t(start) + offBits > kMaxBlock) return fail("pixel data offset out of range");
 
@@ -223,6 +223,16 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
     BITMAPINFOHEADER h;
     GetDibHeader(block, &h);
     if (!pixelAreaIsSound(h)) return giveUp("inconsistent image header");
+    // A compressed stream is kept whole, so all of it must be in the file.
+    const LONG position = _llseek(file, 0, SEEK_FROM_CURRENT);
+    const LONG fileLength = _llseek(file, 0, SEEK_FROM_END);
+    _llseek(file, position, SEEK_FROM_START);
+    if (h.biCompression != BI_RGB && uint64_t(h.biSizeImage) > uint64_t(std::max<LONG>(fileLength, 0))) {
+        char why[64];
+        std::snprintf(why, sizeof why, "pixel data size %lu larger than the file",
+                      static_cast<unsigned long>(h.biSizeImage));
+        return giveUp(why);
+    }
     const DWORD tableBytes = ColorTableBytes(&h);
     const uint64_t total = uint64_t(h.biSize) + tableBytes + h.biSizeImage;
     if (total > kMaxBlock) return giveUp("image too large");

@@ -83,7 +83,8 @@ HPALETTE BuildImagePalette(const void* header) {
     freeGlobal(QuickDitherTable);
 
     if (n > 0) {
-        if (QuickDither && n > 16 && !LTEGray && !sharedDisplayInfo()) {
+        // The dither works on 8-bit rows; compressed rows are shown in their own colours.
+        if (QuickDither && n > 16 && !LTEGray && !sharedDisplayInfo() && h->biCompression == BI_RGB) {
             Hourglass wait;
             if (BuildQuickDitherTable(header)) {
                 n = 8;
@@ -267,7 +268,8 @@ void ApplyQuickDitherSetting(int16_t force) {
             GlobalUnlock(DisplayInfo);
         }
     };
-    if (wanted && !QuickDitherTable && image->biBitCount == 8 && DisplayInfo && !shared) {
+    if (wanted && !QuickDitherTable && image->biBitCount == 8 && image->biCompression == BI_RGB && DisplayInfo &&
+        !shared) {
         change = switchingOn = true;
     } else if (!wanted && QuickDitherTable) {
         if (DisplayInfo && !shared) setDisplayBits(8);

@@ -13,6 +13,7 @@
 #include "transform_frames.h"
 #include "transforms/dither_colors.h"
 
+// InterlaceGif lives with the pixel source, which every writer reads it through.
 int16_t BypassBitmap;
 int16_t LabelBkMode = 1;
 

@@ -1,18 +1,20 @@
-// What the shell calls in subsystems that are not built yet: painting and selection, clipboard, printing,
-// the full-screen view and the slide show.
-// Each placeholder in later_parts_pending.cpp does nothing; the subsystem that brings the real function
-// deletes its placeholder and this declaration moves to that subsystem's header.
+// What the shell calls in subsystems that are not built yet: clipboard, printing, the full-screen view and the
+// slide show. Each placeholder in later_parts_pending.cpp does nothing; the subsystem that brings the real
+// function deletes its placeholder and this declaration moves to that subsystem's header.
 #pragma once
 
 #include "windows.h"
 
-void PaintImage(HWND window, HDC dc, int16_t horizontalPosition, int16_t verticalPosition);
-void DragNewSelection(HWND window, int16_t x, int16_t y);
-void DragMoveSelection(HWND window, int16_t x, int16_t y);
+// Painting, selection, drawing from the file, the display bitmap and the row sink have their own headers;
+// they are included here for the shell's files that still name this header.
+#include "formats/row_sink_screen.h"
+#include "image/draw_from_file.h"
+#include "image/paint.h"
+#include "image/palettes.h"
+
 WORD RenderClipboardFormat(UINT format);
 HDC OpenPrinterDC();
 extern int16_t PrinterLevel;
-extern int16_t BandDrawing;
 
 LRESULT FullScreenWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void EnterFullScreen(HWND mainWindow);
@@ -21,3 +23,5 @@ extern int16_t FullScreenNoStatic;
 
 extern int16_t FileListRemaining;
 void LeaveSlideShow(HWND window);
+// Starts the wait for the next picture of a running slide show; nothing while no show runs.
+void ArmSlideTimer(HWND window);

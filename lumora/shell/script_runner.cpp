@@ -338,6 +338,9 @@ private:
     Step Execute(const std::string& line);
     Step SetupOnly(const std::string& command);
     bool Idle();
+    void Poll();
+    void RunLines();
+    bool NextLineIsServe() const;
     int AnswerBox(const MessageBoxRecord& box);
     void ReportBeeps();
     void Fail(const std::string& message) {
@@ -366,6 +369,8 @@ private:
     bool exhausted_ = false;
     int exitCode_ = 0;
     int showCommand_ = SW_SHOWNORMAL;
+    int servesLeft_ = 0;    // message services of a long operation still to pass before the next lines run
+    bool polling_ = false;  // lines are running from inside a long operation
     std::vector<std::pair<int, std::string>> answers_;  // answer and screenshot name, oldest first
     size_t beepsSeen_ = 0;
 };
@@ -729,13 +734,32 @@ Runner::Step Runner::Execute(const std::string& rawLine) {
         return Step::Input;
     }
 
-    // ---- what the user sees ----
-    if (command == "screenshot") {
-        if (words.size() != 1) {
-            Fail("screenshot FILE.png");
+    if (command == "serve") {
+        int count = 0;
+        if (words.size() != 1 || !ParseInt(words[0], count) || count < 1) {
+            Fail("serve COUNT");
             return Step::Stop;
         }
-        if (!PlatformScreenshot(ScreenshotPath(words[0]), true)) Fail("cannot write " + words[0]);
+        if (!Busy) {
+            Fail("serve: the program is not at work");
+            return Step::Stop;
+        }
+        servesLeft_ = count;
+        return Step::Input;
+    }
+
+    // ---- what the user sees ----
+    if (command == "screenshot") {
+        bool window = words.size() == 2 && Lower(words[1]) == "window";
+        if (words.size() != 1 && !window) {
+            Fail("screenshot FILE.png [window]");
+            return Step::Stop;
+        }
+        RECT r;
+        if (window) GetWindowRect(Main(), &r);
+        bool written = window ? GdiSaveScreenRectPng(ScreenshotPath(words[0]), r)
+                              : PlatformScreenshot(ScreenshotPath(words[0]), true);
+        if (!written) Fail("cannot write " + words[0]);
         return failed_ ? Step::Stop : Step::Continue;
     }
     if (command == "show") {
@@ -775,6 +799,12 @@ Runner::Step Runner::Execute(const std::string& rawLine) {
 // The program waits: run script lines until one of them gives it something to do.
 bool Runner::Idle() {
     ReportBeeps();
+    if (servesLeft_ > 0) {
+        servesLeft_ = 0;
+        Fail("serve: the work ended before it had served messages so often");
+        exhausted_ = true;
+        return false;
+    }
     while (!failed_ && next_ < lines_.size()) {
         lineNumber_ = int(next_ + 1);
         Step step = Execute(lines_[next_++]);
@@ -786,10 +816,43 @@ bool Runner::Idle() {
     return false;
 }
 
+// Runs script lines until one of them gives the program something to do (or stops the script).
+void Runner::RunLines() {
+    while (!failed_ && next_ < lines_.size()) {
+        lineNumber_ = int(next_ + 1);
+        Step step = Execute(lines_[next_++]);
+        ReportBeeps();
+        if (step != Step::Continue) break;
+    }
+}
+
+bool Runner::NextLineIsServe() const {
+    for (size_t i = next_; i < lines_.size(); ++i) {
+        std::string t = Lower(Trim(lines_[i]));
+        if (t.empty() || t[0] == '#') continue;
+        return t.substr(0, t.find_first_of(" \t")) == "serve";
+    }
+    return false;
+}
+
+// The program looks for messages while it works. When the script counts its services ("serve N"), the lines
+// after the count run here, with the work still going on, until one of them gives input.
+void Runner::Poll() {
+    if (polling_ || failed_ || !Busy) return;
+    if (servesLeft_ == 0 && !NextLineIsServe()) return;
+    polling_ = true;
+    // A serve line not read yet is read now, and this service is its first.
+    if (servesLeft_ == 0) RunLines();
+    if (servesLeft_ > 0 && --servesLeft_ == 0) RunLines();
+    polling_ = false;
+}
+
 void Runner::Start(const std::string& commandLine) {
     started_ = true;
     PlatformHeadlessHost().SetIdleHandler([this](DWORD) { return Idle(); });
+    PlatformHeadlessHost().SetPollHandler([this] { Poll(); });
     exitCode_ = LumoraMain(kInstance, HINSTANCE(), commandLine.c_str(), showCommand_);
+    PlatformHeadlessHost().SetPollHandler(nullptr);
     PlatformHeadlessHost().SetIdleHandler(nullptr);
 }
 

@@ -25,6 +25,7 @@ DWORD HelpContextFor(UINT command);
 
 // ---- Commands ------------------------------------------------------------------------------------------
 int16_t DispatchCommand(HWND window, UINT id);
+extern int16_t InterlaceGif;
 extern int16_t BypassBitmap;
 extern int16_t LabelBkMode;
 
@@ -43,7 +44,9 @@ void FormatCaption(char (&out)[60], LPCSTR fileName, const BITMAPINFOHEADER* hea
 // The part of a DOS path behind its last '\' or ':'.
 LPCSTR CaptionFileName(LPCSTR path);
 
-// ---- Opening a file (the viewer brings it) -------------------------------------------------------------
+// ---- Opening a file -------------------------------------------------------------------------------------
+// Opens CurrentFileName into the document: 1, or 0 after a message (the document is then empty).
 int16_t OpenDocumentFile(HWND window);
-// Remaps the screen from OldPalette to ImagePalette and deletes OldPalette.
+// Lets the screen go over from OldPalette to ImagePalette: what it shows is remapped to the new colours until
+// the new picture is drawn. Deletes OldPalette.
 void PaletteHandover(HWND window);

@@ -32,6 +32,8 @@ void PlatformSetMemoryBudget(uint64_t bytes);
 uint64_t PlatformGlobalBytesInUse();
 int PlatformLiveGlobalBlocks();
 int PlatformLiveLocalBlocks();
+// The sizes of the global allocations the budget refused since the last call, oldest first (at most 64).
+std::vector<DWORD> PlatformTakeRefusedAllocations();
 
 // Paths. DOS paths (C:\PICS\CAT.GIF) map onto host folders through the drive map; components resolve
 // case-insensitively. Host paths (starting with '/') are accepted as they are.

@@ -99,6 +99,9 @@ public:
     void SetTime(DWORD ms) { now_ = ms; }
     // Called when the program waits for input; returns false when nothing more will come.
     void SetIdleHandler(std::function<bool(DWORD timeoutMs)> idle) { idle_ = std::move(idle); }
+    // Called when the program looks for input without waiting (PeekMessage), as a long operation does while
+    // it works; input given here is taken at once.
+    void SetPollHandler(std::function<void()> poll) { poll_ = std::move(poll); }
     const std::vector<UINT>& Beeps() const { return beeps_; }
     void ClearBeeps() { beeps_.clear(); }
     int Presents() const { return presents_; }
@@ -110,6 +113,7 @@ private:
     int pumps_ = 0;
     std::vector<UINT> beeps_;
     std::function<bool(DWORD)> idle_;
+    std::function<void()> poll_;
 };
 
 // The headless host the platform starts with (and returns to after PlatformSetHost(nullptr)).

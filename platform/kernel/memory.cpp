@@ -29,6 +29,7 @@ struct Heap {
     uint64_t bytes = 0;
     int live = 0;
     bool budgeted = false;
+    std::vector<DWORD> refused;  // sizes the budget turned down, for tests
 
     Block* find(uint16_t handle) {
         unsigned slot = handle & (kSlots - 1);
@@ -46,7 +47,11 @@ struct Heap {
     }
 
     uint16_t alloc(DWORD size, UINT flags, DWORD maxSize) {
-        if (size > maxSize || !withinBudget(size)) return 0;
+        if (size > maxSize) return 0;
+        if (!withinBudget(size)) {
+            if (refused.size() < 64) refused.push_back(size);
+            return 0;
+        }
         for (unsigned tries = 0; tries < kSlots; ++tries) {
             unsigned slot = next;
             next = next + 1 == kSlots ? 1 : next + 1;
@@ -196,3 +201,9 @@ void PlatformSetMemoryBudget(uint64_t bytes) { PlatformConfig().memoryBudget = b
 uint64_t PlatformGlobalBytesInUse() { return globalHeap().bytes; }
 int PlatformLiveGlobalBlocks() { return globalHeap().live; }
 int PlatformLiveLocalBlocks() { return localHeap().live; }
+
+std::vector<DWORD> PlatformTakeRefusedAllocations() {
+    std::vector<DWORD> out;
+    out.swap(globalHeap().refused);
+    return out;
+}

@@ -268,7 +268,9 @@ void maybePoll() {
     State& s = S();
     Host& host = CurrentHost();
     DWORD now = host.Now();
-    if (s.polledOnce && now - s.lastPoll < 5) return;
+    // Asking a host that shows no frames costs nothing: it is asked every time, so a scripted user can act
+    // between two services of a long operation.
+    if (s.polledOnce && now - s.lastPoll < 5 && host.WantsFrames()) return;
     s.polledOnce = true;
     s.lastPoll = now;
     if (host.WantsFrames() && now - s.lastPresent >= 16) Present(false);
@@ -468,7 +470,10 @@ using namespace wm;
 
 bool HeadlessHost::Pump(bool wait, DWORD timeoutMs) {
     ++pumps_;
-    if (!wait) return true;
+    if (!wait) {
+        if (poll_) poll_();
+        return true;
+    }
     if (!idle_) return false;
     return idle_(timeoutMs);
 }

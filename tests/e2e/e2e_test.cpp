@@ -12,6 +12,9 @@
 #include <sstream>
 
 #include "edit_hooks.h"
+#include "image/packed_dib.h"
+#include "platform_control.h"
+#include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/script_runner.h"
 #include "shell/shell.h"
@@ -82,9 +85,16 @@ bool ImageHook(const std::vector<std::string>& args, std::string& output) {
 }
 
 // "hook selection L T R B": a selection rectangle in image coordinates, as the mouse would leave it.
+// "hook selection" reports the rectangle.
 bool SelectionHook(const std::vector<std::string>& args, std::string& output) {
+    if (args.empty()) {
+        const RECT& r = SelectionRect;
+        output = "selection " + std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
+                 std::to_string(r.right) + "," + std::to_string(r.bottom);
+        return true;
+    }
     if (args.size() != 4) {
-        output = "hook selection LEFT TOP RIGHT BOTTOM";
+        output = "hook selection [LEFT TOP RIGHT BOTTOM]";
         return false;
     }
     SetRect(&SelectionRect, std::atoi(args[0].c_str()), std::atoi(args[1].c_str()), std::atoi(args[2].c_str()),
@@ -113,6 +123,67 @@ bool BusyHook(const std::vector<std::string>& args, std::string& output) {
         output = "hook busy [on|off]";
         return false;
     }
+    return true;
+}
+
+// "hook open NAME": NAME becomes the current file and is opened as the Open command opens the file the
+// user chose (the file dialog is not part of these runs).
+bool OpenHook(const std::vector<std::string>& args, std::string& output) {
+    if (args.size() != 1 || args[0].size() >= size_t(kFileNameSize)) {
+        output = "hook open DOS-PATH";
+        return false;
+    }
+    std::strcpy(CurrentFileName, args[0].c_str());
+    PostMessage(MainWindow, WM_COMMAND, CMD_REOPEN, 0);
+    return true;
+}
+
+// "hook document": what the document holds, as the next paint finds it.
+bool DocumentHook(const std::vector<std::string>&, std::string& output) {
+    std::ostringstream out;
+    out << "document: ImageLoaded " << ImageLoaded << ", ImageDib " << (ImageDib ? "yes" : "no");
+    BITMAPINFOHEADER h;
+    if (DisplayInfo && GetDibHeader(DisplayInfo, &h))
+        out << ", DisplayInfo " << h.biWidth << "x" << h.biHeight << "x" << h.biBitCount
+            << (DisplayInfo == ImageDib ? " (the image's own)" : "");
+    else
+        out << ", DisplayInfo no";
+    if (ImageDib && ImageDib != DisplayInfo && GetDibHeader(ImageDib, &h)) out << ", ImageDib bits " << h.biBitCount;
+    out << ", DisplayBitmap " << (DisplayBitmap ? "yes" : "no") << ", ImagePalette " << (ImagePalette ? "yes" : "no")
+        << ", DibPalColors " << DibPalColors << ", ImageDibCompressed " << ImageDibCompressed << ", GifDecodePending "
+        << GifDecodePending << ", QuickDitherTable " << (QuickDitherTable ? "yes" : "no") << ", GrayInfo "
+        << (GrayInfo ? "yes" : "no");
+    std::string broken = DocumentInvariantViolations();
+    if (!broken.empty()) out << "\nbroken: " << broken;
+    output = out.str();
+    return true;
+}
+
+// "hook realmode": the platform runs in real mode (as LUMORA_REAL_MODE=1 asks); only before "start".
+bool RealModeHook(const std::vector<std::string>&, std::string& output) {
+    if (MainWindow) {
+        output = "hook realmode comes before start";
+        return false;
+    }
+    PlatformConfig().realMode = true;
+    return true;
+}
+
+// "hook memory FREE|off": global memory is limited to what is in use now and FREE bytes more (as
+// LUMORA_MEMORY_BUDGET limits it from the start); "off" lifts the limit. "hook memory" lists the sizes of the
+// allocations the limit refused since the last look.
+bool MemoryHook(const std::vector<std::string>& args, std::string& output) {
+    if (args.empty()) {
+        output = "refused:";
+        for (DWORD size : PlatformTakeRefusedAllocations()) output += " " + std::to_string(size);
+        return true;
+    }
+    if (args.size() != 1) {
+        output = "hook memory [FREE|off]";
+        return false;
+    }
+    PlatformTakeRefusedAllocations();
+    PlatformSetMemoryBudget(args[0] == "off" ? 0 : PlatformGlobalBytesInUse() + std::strtoull(args[0].c_str(), nullptr, 10));
     return true;
 }
 
@@ -165,6 +236,14 @@ TEST_P(Transcript, MatchesExpected) {
     options.hooks["discard"] = DiscardHook;
     options.hooks["busy"] = BusyHook;
     RegisterEditHooks(options, out.path().string());
+    options.hooks["open"] = OpenHook;
+    options.hooks["document"] = DocumentHook;
+    options.hooks["realmode"] = RealModeHook;
+    options.hooks["memory"] = MemoryHook;
+    // P: holds the pictures the scripts open, S: the bundled samples.
+    const std::string drives = "C=/;P=" + (E2eDir() / "pictures").string() + ";S=" +
+                               (fs::path(LUMORA_SOURCE_DIR) / "samples").string();
+    ::setenv("LUMORA_DRIVES", drives.c_str(), 1);
 
     std::string transcript;
     bool ok = false;
