@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "formats/bitmap_file.h"
-#include "formats/row_sink_screen.h"
-#include "host/host.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
 #include "shell/document.h"
@@ -40,37 +38,47 @@ std::vector<BYTE> Rle8(const std::vector<BYTE>& values, int width, int height) {
     return out;
 }
 
-// "hook picture NAME W H BITS [rgb|rle8] [grays V,V,...]": writes a bitmap file that shows which way up
-// it is (a bright triangle in the top left corner) over colour bands; with grays, vertical stripes of those
-// gray levels and nothing else.
+// "hook picture NAME W H BITS [rgb|rle8] [grays V,V,... | colors RRGGBB,...]": writes a bitmap file that
+// shows which way up it is (a bright triangle in the top left corner) over colour bands; with a list of
+// colours, vertical stripes of those colours and nothing else.
 bool PictureHook(const std::string& folder, const std::vector<std::string>& args, std::string& output) {
-    output = "hook picture NAME W H BITS [rgb|rle8] [grays V,V,...]";
+    output = "hook picture NAME W H BITS [rgb|rle8] [grays V,V,... | colors RRGGBB,...]";
     if (args.size() < 4) return false;
     const int w = std::atoi(args[1].c_str()), h = std::atoi(args[2].c_str()), bits = std::atoi(args[3].c_str());
     bool rle = false;
-    std::vector<int> grays;
+    std::vector<RGBQUAD> stripes;
     for (size_t i = 4; i < args.size(); ++i) {
-        if (args[i] == "rle8") rle = true;
-        else if (args[i] == "grays" && i + 1 < args.size()) grays = SplitNumbers(args[++i]);
-        else if (args[i] != "rgb") return false;
+        if (args[i] == "rle8") {
+            rle = true;
+        } else if (args[i] == "grays" && i + 1 < args.size()) {
+            for (int v : SplitNumbers(args[++i])) stripes.push_back(RGBQUAD{BYTE(v), BYTE(v), BYTE(v), 0});
+        } else if (args[i] == "colors" && i + 1 < args.size()) {
+            std::stringstream list(args[++i]);
+            std::string item;
+            while (std::getline(list, item, ',')) {
+                unsigned long c = std::strtoul(item.c_str(), nullptr, 16);
+                stripes.push_back(RGBQUAD{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0});
+            }
+        } else if (args[i] != "rgb") {
+            return false;
+        }
     }
-    if (w < 1 || h < 1 || w > 4000 || h > 4000 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return false;
+    if (w < 1 || h < 1 || w > 32767 || h > 32767 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return false;
     if (rle && bits != 8) return false;
 
-    const int n = bits == 24 ? 0 : !grays.empty() ? int(grays.size()) : bits == 1 ? 2 : bits == 4 ? 16 : 64;
+    const int n = bits == 24 ? 0 : !stripes.empty() ? int(stripes.size()) : bits == 1 ? 2 : bits == 4 ? 16 : 64;
     if (n > (1 << (bits == 24 ? 8 : bits))) return false;
     std::vector<RGBQUAD> table(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        if (!grays.empty()) {
-            BYTE g = BYTE(grays[size_t(i)]);
-            table[size_t(i)] = RGBQUAD{g, g, g, 0};
+        if (!stripes.empty()) {
+            table[size_t(i)] = stripes[size_t(i)];
         } else {
             int t = n > 1 ? i * 255 / (n - 1) : 0;
             table[size_t(i)] = RGBQUAD{BYTE(255 - t), BYTE((t * 3) % 256), BYTE(t), 0};
         }
     }
     auto index = [&](int x, int y) -> int {
-        if (!grays.empty()) return x * n / w;
+        if (!stripes.empty()) return x * n / w;
         if (x + y < std::min(w, h) / 3) return n - 1;
         if (n == 2) return (x / 8 + y / 8) & 1;
         return (x * (n - 1) / w + y * 3 / h) % (n - 1);
@@ -152,42 +160,6 @@ bool ChannelsHook(const std::vector<std::string>& args, std::string& output) {
     return true;
 }
 
-// "hook during PERCENT key Escape | close": once a long operation's progress caption reaches PERCENT, the
-// user presses Escape or closes the window, while the operation still runs.
-struct During {
-    int percent = 0;
-    bool close = false;
-    bool done = true;
-};
-During during;
-RowSinkScreenProbe duringProbe;
-
-void WatchProgress(LPCSTR caption) {
-    if (during.done) return;
-    const char* open = std::strrchr(caption, '(');
-    if (!open || std::atoi(open + 1) < during.percent) return;
-    during.done = true;
-    if (during.close) {
-        PlatformCloseRequest();
-    } else {
-        PlatformKeyEvent(VK_ESCAPE, true);
-        PlatformKeyEvent(VK_ESCAPE, false);
-    }
-}
-
-bool DuringHook(const std::vector<std::string>& args, std::string& output) {
-    bool key = args.size() == 3 && args[1] == "key" && args[2] == "Escape";
-    bool close = args.size() == 2 && args[1] == "close";
-    if (!key && !close) {
-        output = "hook during PERCENT key Escape | close";
-        return false;
-    }
-    during = During{std::atoi(args[0].c_str()), close, false};
-    duringProbe.showProgress = WatchProgress;
-    SetRowSinkScreenProbe(&duringProbe);
-    return true;
-}
-
 }  // namespace
 
 void RegisterEditHooks(ScriptOptions& options, const std::string& folder) {
@@ -196,5 +168,4 @@ void RegisterEditHooks(ScriptOptions& options, const std::string& folder) {
     };
     options.hooks["colors"] = ColorsHook;
     options.hooks["channels"] = ChannelsHook;
-    options.hooks["during"] = DuringHook;
 }

@@ -10,7 +10,6 @@
 
 #include "../dib_testing.h"
 #include "dialogs/settings.h"
-#include "formats/row_sink_screen.h"
 #include "gdi_control.h"
 #include "host/host.h"
 #include "image/dib_to_rgb.h"
@@ -125,7 +124,6 @@ protected:
     }
 
     void TearDown() override {
-        SetRowSinkScreenProbe(nullptr);
         PlatformSetMemoryBudget(0);
         if (IsWindow(window_)) DestroyWindow(window_);
         Pump();

@@ -228,19 +228,7 @@ TEST_F(EditCommands, ADitherWithDecodeToScreenWaitsForThePaint) {
     EXPECT_TRUE(GetUpdateRect(window_, &update, FALSE));
 }
 
-// The row sink's message service, as the program's loop would serve the queue.
-BOOL ServeQueue() {
-    MSG msg;
-    if (!PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) return FALSE;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-    return TRUE;
-}
-
 TEST_F(EditCommands, EscapeDuringADitherFinishesThePictureInBlack) {
-    RowSinkScreenProbe probe;
-    probe.serveOne = ServeQueue;
-    SetRowSinkScreenProbe(&probe);
     Open(dibtest::MakeDib(60, 40, 8, Grays({255, 200}), [](int x, int) { return uint32_t(x & 1); }));
     PlatformKeyEvent(VK_ESCAPE, true);
     PlatformKeyEvent(VK_ESCAPE, false);
@@ -261,9 +249,6 @@ TEST_F(EditCommands, EscapeDuringADitherFinishesThePictureInBlack) {
 }
 
 TEST_F(EditCommands, YesToExitDuringADitherEndsWithoutShowingTheResult) {
-    RowSinkScreenProbe probe;
-    probe.serveOne = ServeQueue;
-    SetRowSinkScreenProbe(&probe);
     Open(dibtest::MakeDib(60, 40, 8, Grays({255, 200}), [](int x, int) { return uint32_t(x & 1); }));
     answer_ = IDYES;
     PostMessage(window_, WM_CLOSE, 0, 0);
