@@ -170,9 +170,12 @@ HBITMAP WholePictureBitmap() {
 HGLOBAL RecaptureImageDib(DWORD compression, WORD bits) {
     if (!ImageLoaded) return HGLOBAL();
     const bool same = DisplayInfo == ImageDib;
-    BITMAPINFOHEADER display{};
-    if (DisplayInfo && GetDibHeader(DisplayInfo, &display) && display.biCompression == compression &&
-        display.biBitCount == bits) {
+    // The picture's own form: its pixels' header, else the display header, which reads 4 bits for an 8-bit
+    // picture while it is quick-dithered.
+    BITMAPINFOHEADER form{};
+    bool known = ImageDib ? GetDibHeader(ImageDib, &form) : DisplayInfo && GetDibHeader(DisplayInfo, &form);
+    if (!ImageDib && QuickDitherTable) form.biBitCount = 8;
+    if (known && form.biCompression == compression && form.biBitCount == bits) {
         if (!ImageDib) ImageDib = DisplayBitmap ? CaptureDibFromBitmap(DisplayBitmap, 0, 0, ImagePalette)
                                                 : LoadPictureFromFile();
         return ImageDib;

@@ -88,6 +88,19 @@ TEST_F(Conversions, ADepthChangeBringsTheDisplayAlong) {
     EXPECT_FALSE(SavedColorTable) << "the saved colours belonged to the former picture";
 }
 
+TEST_F(Conversions, AQuickDitheredPictureIsCapturedAtTheDepthAskedFor) {
+    // While it is quick-dithered the display header reads 4 bits; the picture itself has 8.
+    QuickDither = 1;
+    Open(dibtest::MakeDib(30, 20, 8, Distinct(40), [](int x, int y) { return uint32_t((x + y) % 40); }));
+    ASSERT_TRUE(QuickDitherTable);
+    ASSERT_EQ(Header(DisplayInfo).biBitCount, 4);
+    ASSERT_TRUE(RecaptureImageDib(BI_RGB, 4));
+    EXPECT_EQ(Header(ImageDib).biBitCount, 4);
+    EXPECT_FALSE(QuickDitherTable) << "16 colours are shown as they are";
+    EXPECT_EQ(Shown(), Picture());
+    QuickDither = 0;
+}
+
 TEST_F(Conversions, NothingToRecapture) {
     EXPECT_FALSE(RecaptureImageDib(BI_RGB, 8)) << "no picture";
     OpenPattern(10, 10);

@@ -194,7 +194,8 @@ TEST_F(EditCommands, DitheringReducesToTheTableAndStartsAfresh) {
     };
     for (DitherCase c : {DitherCase{CMD_VGA_DITHER, 4, 16}, DitherCase{CMD_MONO_DITHER, 1, 2}}) {
         SCOPED_TRACE(testing::Message() << "command " << c.command);
-        Open(dibtest::MakeDib(40, 30, 24, {}, [](int x, int y) { return uint32_t(x * 0x060000 + y * 0x000800 + 0x30); }));
+        Open(dibtest::MakeDib(40, 30, 24, {},
+                              [](int x, int y) { return uint32_t(x * 0x060000 + y * 0x000800 + 0x30); }));
         Command(CMD_GRAYS_4);  // nothing on 24 bits, but the channel choice goes back to all
         AdjustChannels = 2;
         Command(c.command);
