@@ -97,6 +97,16 @@ protected:
             ASSERT_TRUE(RegisterClass(&wc));
         }
         CurrentFileName[0] = 0;
+        StopRequested = 0;
+        QuitRequested = 0;
+        ScreenWidth = int16_t(GetSystemMetrics(SM_CXSCREEN));
+        ScreenHeight = int16_t(GetSystemMetrics(SM_CYSCREEN));
+        BusyMenu = LoadMenu(kInstance, "bgMenu");
+        window_ = CreateWindow("Lumora", "Lumora", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, ScreenWidth / 2,
+                               ScreenHeight / 2, HWND(), HMENU(), kInstance, nullptr);
+        ASSERT_TRUE(window_);
+        MainWindow = window_;
+        // The window loaded the settings as it was made; the tests choose their own.
         UseDisplayBitmaps = 1;
         DIBOnly = 0;
         DecodeToScreen = 0;
@@ -110,15 +120,6 @@ protected:
         CompensatedDither = 0;
         ScreenGamma = 2.2f;
         AdjustChannels = 7;
-        StopRequested = 0;
-        QuitRequested = 0;
-        ScreenWidth = int16_t(GetSystemMetrics(SM_CXSCREEN));
-        ScreenHeight = int16_t(GetSystemMetrics(SM_CYSCREEN));
-        BusyMenu = LoadMenu(kInstance, "bgMenu");
-        window_ = CreateWindow("Lumora", "Lumora", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, ScreenWidth / 2,
-                               ScreenHeight / 2, HWND(), HMENU(), kInstance, nullptr);
-        ASSERT_TRUE(window_);
-        MainWindow = window_;
         ShowWindow(window_, SW_SHOWNORMAL);
         Pump();
     }
@@ -135,6 +136,10 @@ protected:
         StopRequested = 0;
         QuitRequested = 0;
         PlatformSetMessageBoxAnswerer(nullptr);
+        // Kept for the program's life; a test's life is shorter.
+        if (GammaCompensationTable) LocalFree(GammaCompensationTable);
+        GammaCompensationTable = 0;
+        GammaCompensationValid = 0;
         EXPECT_EQ(DocumentInvariantViolations(), "");
     }
 
