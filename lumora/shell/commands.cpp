@@ -6,10 +6,10 @@
 #include "dialogs/settings.h"
 #include "document.h"
 #include "gdi_objects.h"
+#include "image/palettes.h"
 #include "later_parts_pending.h"
 #include "shell.h"
 
-// InterlaceGif lives with the pixel source, which every writer reads it through.
 int16_t BypassBitmap;
 int16_t LabelBkMode = 1;
 

@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "dialogs/settings.h"
 #include "document.h"
+#include "formats/row_sink.h"
 #include "later_parts_pending.h"
 #include "shell.h"
 
@@ -75,10 +76,8 @@ void Scroll(HWND window, UINT message, WPARAM code, LPARAM lParam) {
         ScrollWindow(window, 0, -(q - p), nullptr, nullptr);
     SetScrollPos(window, bar, q, TRUE);
     // Rows of a running decode must land where the view now is.
-    if (Busy) {
-        HDC dc = RowSinkDrawingContext();
-        if (dc) SetWindowOrg(dc, GetScrollPos(window, SB_HORZ), GetScrollPos(window, SB_VERT));
-    }
+    if (Busy && RowSink.deviceContext)
+        SetWindowOrg(RowSink.deviceContext, GetScrollPos(window, SB_HORZ), GetScrollPos(window, SB_VERT));
 }
 
 // Keys of the first stage; returns true when the key was handled there, with its result.

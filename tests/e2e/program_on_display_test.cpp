@@ -8,6 +8,7 @@
 
 namespace {
 
+#ifdef LUMORA_PROGRAM
 bool Have(const char* tool) { return testsupport::RunCommand(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0; }
 
 std::string ShellQuote(const std::string& s) {
@@ -15,6 +16,7 @@ std::string ShellQuote(const std::string& s) {
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
+#endif
 
 TEST(Program, WithoutADisplayPointsToTheScriptRunner) {
 #ifndef LUMORA_PROGRAM
