@@ -55,11 +55,6 @@ inline void putCode(LzwEncoderState& e, int code) {
     e.bitCount += e.codeSize;
 }
 
-bool blockHoldsImage(HGLOBAL dib, const BITMAPINFOHEADER& h) {
-    uint64_t rows = uint64_t(RowStride(DWORD(h.biWidth), h.biBitCount)) * DWORD(h.biHeight);
-    return uint64_t(h.biSize) + ColorTableBytes(&h) + rows <= GlobalSize(dib);
-}
-
 inline int findSlot(const uint32_t* table, int prefix, int suffix) {
     prefix &= kLzwMaxCode;
     suffix &= 0xFF;
@@ -190,23 +185,13 @@ int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
     OFSTRUCT of;
     HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
     if (file == HFILE_ERROR) return 0;
-    auto* block = static_cast<BYTE*>(GlobalLock(dib));
+    BITMAPINFOHEADER h;
+    BYTE* block = LockWritablePicture(dib, h);
     if (!block) {
         _lclose(file);
         return 0;
     }
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, block, sizeof h);
     int bits = h.biBitCount;
-    // Only plain rows of 1, 4 or 8 bits that the block really holds can be handed out as pixels.
-    bool usable = h.biSize == 40 && (bits == 1 || bits == 4 || bits == 8) && h.biCompression == BI_RGB &&
-                  h.biWidth >= 1 && h.biWidth <= 0xFFFF && h.biHeight >= 1 && h.biHeight <= 0xFFFF &&
-                  blockHoldsImage(dib, h);
-    if (!usable) {
-        GlobalUnlock(dib);
-        _lclose(file);
-        return 0;
-    }
     uint16_t width = uint16_t(h.biWidth);
     uint16_t height = uint16_t(h.biHeight);
     const auto* colors = reinterpret_cast<const RGBQUAD*>(block + h.biSize);

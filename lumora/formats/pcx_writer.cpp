@@ -36,24 +36,14 @@ int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
     OFSTRUCT of;
     HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
     if (file == HFILE_ERROR) return 0;
-    auto* block = static_cast<BYTE*>(GlobalLock(dib));
+    BITMAPINFOHEADER h;
+    BYTE* block = LockWritablePicture(dib, h);
     if (!block) {
         _lclose(file);
         return 0;
     }
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, block, sizeof h);
     int bits = h.biBitCount;
     DWORD stride = RowStride(DWORD(h.biWidth), DWORD(bits));
-    // Only plain rows of 1, 4 or 8 bits that the block really holds can be handed out as pixels.
-    bool usable = h.biSize == 40 && (bits == 1 || bits == 4 || bits == 8) && h.biCompression == BI_RGB &&
-                  h.biWidth >= 1 && h.biWidth <= 0xFFFF && h.biHeight >= 1 && h.biHeight <= 0xFFFF &&
-                  uint64_t(h.biSize) + ColorTableBytes(&h) + uint64_t(stride) * DWORD(h.biHeight) <= GlobalSize(dib);
-    if (!usable) {
-        GlobalUnlock(dib);
-        _lclose(file);
-        return 0;
-    }
     uint16_t width = uint16_t(h.biWidth);
     uint16_t height = uint16_t(h.biHeight);
     const auto* colors = reinterpret_cast<const RGBQUAD*>(block + h.biSize);

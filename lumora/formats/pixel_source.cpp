@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "image/packed_dib.h"
+
 int16_t InterlaceGif;
 PixelSourceState PixelSource;
 OutputBufferState OutputBuffer;
@@ -98,4 +100,22 @@ void WriteOutputDirect(const void* bytes, UINT count) {
 void FlushOutput() {
     WriteOutputDirect(OutputBuffer.bytes, UINT(OutputBuffer.count));
     OutputBuffer.count = 0;
+}
+
+BYTE* LockWritablePicture(HGLOBAL dib, BITMAPINFOHEADER& h) {
+    auto* block = static_cast<BYTE*>(dib ? GlobalLock(dib) : nullptr);
+    if (!block) return nullptr;
+    std::memcpy(&h, block, sizeof h);
+    const int bits = h.biBitCount;
+    bool usable = h.biSize == 40 && (bits == 1 || bits == 4 || bits == 8) && h.biCompression == BI_RGB &&
+                  h.biWidth >= 1 && h.biWidth <= 0xFFFF && h.biHeight >= 1 && h.biHeight <= 0xFFFF;
+    if (usable) {
+        uint64_t rows = uint64_t(RowStride(DWORD(h.biWidth), DWORD(bits))) * DWORD(h.biHeight);
+        usable = uint64_t(h.biSize) + ColorTableBytes(&h) + rows <= GlobalSize(dib);
+    }
+    if (!usable) {
+        GlobalUnlock(dib);
+        return nullptr;
+    }
+    return block;
 }

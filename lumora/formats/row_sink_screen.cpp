@@ -57,5 +57,3 @@ BOOL ServeOneMessage() {
     DispatchMessage(&msg);
     return TRUE;
 }
-
-HDC RowSinkDrawingContext() { return RowSink.deviceContext; }

@@ -12,9 +12,6 @@ void DrawSinkRow(const RowSinkRecord& sink);
 void ShowSinkProgress(LPCSTR caption);
 // Takes one waiting message and dispatches it; FALSE when the queue was empty.
 BOOL ServeOneMessage();
-// The context a running decode or dithering resize draws its rows on, or 0; the main window keeps its origin
-// at the scroll position.
-HDC RowSinkDrawingContext();
 
 struct RowSinkScreenProbe {
     std::function<void(const RowSinkRecord&)> drawRow;

@@ -13,7 +13,6 @@
 #include "transform_frames.h"
 #include "transforms/dither_colors.h"
 
-// InterlaceGif lives with the pixel source, which every writer reads it through.
 int16_t BypassBitmap;
 int16_t LabelBkMode = 1;
 

@@ -5,9 +5,8 @@
 
 #include "windows.h"
 
-// Painting, selection, drawing from the file, the display bitmap and the row sink have their own headers;
-// they are included here for the shell's files that still name this header.
-#include "formats/row_sink_screen.h"
+// Painting, selection, drawing from the file and the display bitmap have their own headers; they are included
+// here for the shell's files that still name this header.
 #include "image/draw_from_file.h"
 #include "image/paint.h"
 #include "image/palettes.h"

@@ -34,6 +34,9 @@ public:
     virtual void MoveCursor(int /*x*/, int /*y*/) {}
     // False when the host never shows frames, so the platform need not compose them.
     virtual bool WantsFrames() const { return true; }
+    // True when the host is to be asked at every look for input without waiting; otherwise the platform asks
+    // at most every few milliseconds.
+    virtual bool WantsEveryPoll() const { return false; }
 };
 
 // Installs the host (not owned; it must outlive its use). nullptr installs the built-in headless host.
@@ -94,6 +97,7 @@ public:
     bool Pump(bool wait, DWORD timeoutMs) override;
     void Beep(UINT type) override { beeps_.push_back(type); }
     bool WantsFrames() const override { return false; }
+    bool WantsEveryPoll() const override { return bool(poll_); }
 
     void Advance(DWORD ms) { now_ += ms; }
     void SetTime(DWORD ms) { now_ = ms; }

@@ -268,9 +268,8 @@ void maybePoll() {
     State& s = S();
     Host& host = CurrentHost();
     DWORD now = host.Now();
-    // Asking a host that shows no frames costs nothing: it is asked every time, so a scripted user can act
-    // between two services of a long operation.
-    if (s.polledOnce && now - s.lastPoll < 5 && host.WantsFrames()) return;
+    // A host may want every look (a scripted user acting between two services of a long operation).
+    if (s.polledOnce && now - s.lastPoll < 5 && !host.WantsEveryPoll()) return;
     s.polledOnce = true;
     s.lastPoll = now;
     if (host.WantsFrames() && now - s.lastPresent >= 16) Present(false);

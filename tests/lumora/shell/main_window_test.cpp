@@ -259,9 +259,16 @@ TEST_F(MainWindowTest, PaletteChangesAreFollowedByUpdateColorsOnceThenRepaints) 
     SetActiveWindow(window_);
     Pump();
 
-    // Another program's window takes the foreground and realizes colours of its own, twice.
-    HWND other = CreateWindow("Lumora", "other", WS_OVERLAPPEDWINDOW, 600, 0, 200, 200, HWND(), HMENU(), kInstance,
-                              nullptr);
+    // Another program's window takes the foreground and realizes colours of its own, twice. (A window of
+    // its own class: one of class "Lumora" would paint this program's picture with this program's palette.)
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = HINSTANCE(uint16_t(2));
+    wc.hbrBackground = HBRUSH(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "OtherProgram";
+    RegisterClass(&wc);
+    HWND other = CreateWindow("OtherProgram", "other", WS_OVERLAPPEDWINDOW, 600, 0, 200, 200, HWND(), HMENU(),
+                              HINSTANCE(uint16_t(2)), nullptr);
     ShowWindow(other, SW_SHOWNORMAL);
     SetActiveWindow(other);
     Pump();
@@ -285,6 +292,7 @@ TEST_F(MainWindowTest, PaletteChangesAreFollowedByUpdateColorsOnceThenRepaints) 
     }
     DestroyWindow(other);
     Pump();
+    UnregisterClass("OtherProgram", HINSTANCE(uint16_t(2)));
 }
 
 TEST_F(MainWindowTest, ExitClosesWithoutAsking) {

@@ -5,6 +5,7 @@
 
 #include "../formats/bmp_builder.h"
 #include "formats/gif_writer.h"
+#include "formats/pixel_source.h"
 #include "image/packed_dib.h"
 #include "viewer_fixture.h"
 
