@@ -331,12 +331,11 @@ void DragMoveSelection(HWND window, int16_t x, int16_t y) {
         const int16_t mx = int16_t(LOWORD(DWORD(msg.lParam))), my = int16_t(HIWORD(DWORD(msg.lParam)));
         int32_t dx = mx - last.x, dy = my - last.y;
         RECT& s = SelectionRect;
-        int16_t hdir = (dx < 0 && dx + s.left < drag.position.x)                        ? -1
-                       : (dx + s.right > drag.client.right + drag.position.x)             ? 1
-                                                                                        : 0;
-        int16_t vdir = (dy < 0 && dy + s.top < drag.position.y)                         ? -1
-                       : (dy + s.bottom > drag.client.bottom + drag.position.y)           ? 1
-                                                                                        : 0;
+        int16_t hdir = 0, vdir = 0;
+        if (dx < 0 && dx + s.left < drag.position.x) hdir = -1;
+        else if (dx + s.right > drag.client.right + drag.position.x) hdir = 1;
+        if (dy < 0 && dy + s.top < drag.position.y) vdir = -1;
+        else if (dy + s.bottom > drag.client.bottom + drag.position.y) vdir = 1;
         if ((hdir || vdir) && DragAutoScroll(window, drag.dc, hdir, vdir, drag.position, drag.client, last)) continue;
         OrderRectCorners(s);
         // The rectangle moves inside the picture and keeps its size.

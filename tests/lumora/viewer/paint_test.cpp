@@ -8,6 +8,7 @@
 #include "formats/row_sink_screen.h"
 #include "image/packed_dib.h"
 #include "image/palettes.h"
+#include "transforms/dither_colors.h"
 #include "viewer_fixture.h"
 
 namespace viewertest {
@@ -181,6 +182,66 @@ TEST_F(ViewerTest, ARepaintKeepsTheOutline) {
     UpdateWindow(window);
     EXPECT_EQ(ClientPixels(120, 80), outlined);
     EXPECT_EQ(SelectionShown, 1);
+}
+
+// A dithering resize postponed to the paint, set up as the resize frame leaves it: the paint runs it,
+// drawing its rows as it makes them, and the dithered picture becomes the document.
+class DeferredDitherTest : public ViewerTest {
+public:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        OpenAndShow(WriteBmp("pic.bmp", MakeDib(48, 30, 8, dibtest::DistinctColors(200),
+                                                [](int x, int y) { return uint32_t((x * 5 + y * 3) % 200); })));
+        DeleteObject(DisplayBitmap);
+        DisplayBitmap = 0;
+        HGLOBAL header = MakeDibHeader(48, 30, VgaDitherColors, 16);
+        OldPalette = ImagePalette;
+        ImagePalette = PaletteFromDib(header);
+        GlobalFree(DisplayInfo);
+        DisplayInfo = header;
+        auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(header));
+        auto* words = reinterpret_cast<WORD*>(h + 1);
+        for (WORD i = 0; i < 16; ++i) words[i] = i;
+        GlobalUnlock(header);
+        DeferredDither = DeferredDitherRecord{VgaDitherColors, 16, 48, 30};
+        PaletteHandover(window);
+        InvalidateRect(window, nullptr, FALSE);
+    }
+};
+
+TEST_F(DeferredDitherTest, ThePaintDithersDrawingEachRow) {
+    int rowsDrawn = 0;
+    RowSinkScreenProbe probe;
+    probe.drawRow = [&](const RowSinkRecord&) { ++rowsDrawn; };
+    SetRowSinkScreenProbe(&probe);
+    UpdateWindow(window);
+    SetRowSinkScreenProbe(nullptr);
+    EXPECT_EQ(rowsDrawn, 30);
+    EXPECT_EQ(DeferredDither.count, 0);
+    EXPECT_FALSE(Busy);
+    dibtest::DibReader image(ImageDib);
+    EXPECT_EQ(image.bits(), 4);
+    EXPECT_TRUE(DisplayBitmap);
+    EXPECT_EQ(DocumentInvariantViolations(), "");
+    std::set<std::tuple<BYTE, BYTE, BYTE>> vga;
+    for (const RGBQUAD& c : VgaDitherColors) vga.insert({c.rgbRed, c.rgbGreen, c.rgbBlue});
+    for (const Rgb24& p : ClientPixels(48, 30)) ASSERT_TRUE(vga.count({p.r, p.g, p.b})) << int(p.r) << "," << int(p.g) << "," << int(p.b);
+}
+
+TEST_F(DeferredDitherTest, AQuitDuringTheDitherDiscardsTheDocument) {
+    RowSinkScreenProbe probe;
+    probe.serveOne = []() -> BOOL {
+        QuitRequested = 1;
+        return FALSE;
+    };
+    SetRowSinkScreenProbe(&probe);
+    UpdateWindow(window);
+    SetRowSinkScreenProbe(nullptr);
+    EXPECT_EQ(ImageLoaded, 0);
+    EXPECT_FALSE(ImageDib);
+    EXPECT_FALSE(DisplayInfo);
+    EXPECT_EQ(DeferredDither.count, 0);
+    EXPECT_FALSE(IsWindow(window)) << "the paint that saw the quit ends the window";
 }
 
 TEST(OrderRectCorners, SwapsWhatIsBackToFront) {
