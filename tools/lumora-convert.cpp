@@ -19,6 +19,7 @@
 #include "image/dib_to_rgb.h"
 #include "image/packed_dib.h"
 #include "image/palettes.h"
+#include "output/bitmap_conversions.h"
 #include "platform_control.h"
 #include "shell/document.h"
 #include "transforms/clip.h"
@@ -120,56 +121,25 @@ bool resolveForm(const BITMAPINFOHEADER& h, DWORD& compression, int& bits, std::
     return true;
 }
 
-// Reads a device bitmap back as a new packed DIB through GetDIBits, with the palette realized on the screen.
-HGLOBAL captureBitmap(HBITMAP bitmap, DWORD compression, int bits, HPALETTE palette) {
-    BITMAP bm;
-    if (!GetObject(bitmap, 14, &bm)) return HGLOBAL();
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = bm.bmWidth;
-    h.biHeight = bm.bmHeight;
-    h.biPlanes = 1;
-    h.biBitCount = WORD(bits);
-    h.biCompression = compression;
-    HDC dc = GetDC(HWND());
-    HPALETTE old = SelectPalette(dc, palette ? palette : HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
-    RealizePalette(dc);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + ColorTableBytes(&h));
-    bool ok = false;
-    if (auto* p = static_cast<BYTE*>(block ? GlobalLock(block) : nullptr)) {
-        std::memcpy(p, &h, 40);
-        ok = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), nullptr, reinterpret_cast<BITMAPINFO*>(p), DIB_RGB_COLORS) != 0;
-        DWORD size = reinterpret_cast<BITMAPINFOHEADER*>(p)->biSizeImage;
-        GlobalUnlock(block);
-        ok = ok && GlobalReAlloc(block, 40 + ColorTableBytes(&h) + size, 0);
-        p = ok ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
-        if (p) {
-            ok = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), DibPixels(p), reinterpret_cast<BITMAPINFO*>(p),
-                           DIB_RGB_COLORS) != 0;
-            GlobalUnlock(block);
-        }
-    }
-    if (!ok && block) block = GlobalFree(block);
-    SelectPalette(dc, old, FALSE);
-    ReleaseDC(HWND(), dc);
-    return block;
-}
-
-// Re-captures the picture from its display bitmap in the given form: the display driver reduces the colours
-// and codes the runs.
+// Re-captures the picture from a display bitmap in the given form, the way the program re-captures its
+// document: for the length of the call the picture is the document, with its own palette.
 bool recapture(HGLOBAL& dib, DWORD compression, int bits, std::string& why) {
-    HPALETTE palette = PaletteFromDib(dib);
-    HBITMAP bitmap = palette ? MakeDisplayBitmap(dib, palette, HGLOBAL()) : HBITMAP();
-    HGLOBAL result = bitmap ? captureBitmap(bitmap, compression, bits, palette) : HGLOBAL();
-    if (bitmap) DeleteObject(bitmap);
-    if (palette) DeleteObject(palette);
-    if (!result) {
-        why = "the display could not convert the picture";
-        return false;
-    }
-    GlobalFree(dib);
-    dib = result;
-    return true;
+    BITMAPINFOHEADER h;
+    GetDibHeader(dib, &h);
+    DiscardDocument();
+    ImageDib = dib;
+    DisplayInfo = dib;
+    ImageDibCompressed = h.biCompression != BI_RGB;
+    ImagePalette = PaletteFromDib(dib);
+    ImageLoaded = ImagePalette ? 1 : 0;
+    bool ok = RecaptureImageDib(compression, WORD(bits)) != HGLOBAL();
+    // The document's picture is the result, or the picture as it was when the display could not convert it.
+    dib = ImageDib;
+    ImageDib = 0;
+    DisplayInfo = 0;
+    DiscardDocument();
+    if (!ok) why = "the display could not convert the picture";
+    return ok;
 }
 
 // The save form chosen with --format and --bpp, as the Save command re-captures it.
@@ -324,7 +294,7 @@ bool expandRle(HGLOBAL& dib, std::string& why) {
                                DIB_RGB_COLORS) != 0;
     ReleaseDC(HWND(), dc);
     GlobalUnlock(dib);
-    HGLOBAL result = ok ? captureBitmap(rgb, BI_RGB, 24, HPALETTE()) : HGLOBAL();
+    HGLOBAL result = ok ? CaptureDibFromBitmap(rgb, BI_RGB, 24, HPALETTE()) : HGLOBAL();
     if (rgb) DeleteObject(rgb);
     if (!result) {
         why = "the display could not decode the runs";

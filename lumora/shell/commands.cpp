@@ -6,9 +6,12 @@
 #include "dialogs/settings.h"
 #include "document.h"
 #include "gdi_objects.h"
+#include "image/palette_adjust.h"
 #include "image/palettes.h"
 #include "later_parts_pending.h"
 #include "shell.h"
+#include "transform_frames.h"
+#include "transforms/dither_colors.h"
 
 int16_t BypassBitmap;
 int16_t LabelBkMode = 1;
@@ -52,6 +55,13 @@ void ReopenCurrent(HWND window) {
         ImageLoaded = 0;
     }
     SetCursor(previous);
+}
+
+// The 16 colours "VGA 16 Dither" reduces to, by the dither options.
+const RGBQUAD* VgaDitherTable() {
+    if (WinVGADither) return VgaDitherColors;
+    if (WinVGAPalette) return WinVgaDitherColors;
+    return AltDitherPalette ? AltDitherColors : VgaDitherColors;
 }
 
 void ToggleMemoryDibsOnly(HWND window) {
@@ -111,6 +121,36 @@ int16_t DispatchCommand(HWND window, UINT id) {
             Toggle(QuickDither);
             ApplyQuickDitherSetting(0);
             break;
+        case CMD_RESIZE_X2: ResizeImage(window, 2, 0, 0, 0, nullptr, 0); break;
+        case CMD_RESIZE_X3: ResizeImage(window, 3, 0, 0, 0, nullptr, 0); break;
+        case CMD_RESIZE_VGA: ResizeImage(window, 0, ResizeToScale, 640, 480, nullptr, 0); break;
+        case CMD_RESIZE_800: ResizeImage(window, 0, ResizeToScale, 800, 600, nullptr, 0); break;
+        case CMD_RESIZE_1024: ResizeImage(window, 0, ResizeToScale, 1024, 768, nullptr, 0); break;
+        case CMD_RESIZE_HALF: ResizeImage(window, 2, 1, 0, 0, nullptr, 0); break;
+        case CMD_RESIZE_THIRD: ResizeImage(window, 3, 1, 0, 0, nullptr, 0); break;
+        case CMD_TRIM: TrimImage(window); break;
+        case CMD_MIRROR: MirrorImage(window); break;
+        case CMD_FLIP: FlipImage(window); break;
+        case CMD_ROTATE: RotateImage(window); break;
+        case CMD_VGA_DITHER: ResizeImage(window, 1, 0, 0, 0, VgaDitherTable(), 16); break;
+        case CMD_MONO_DITHER: ResizeImage(window, 1, 0, 0, 0, BlackWhiteColors, 2); break;
+        case CMD_ALT_DITHER: ResizeImage(window, 1, 0, 0, 0, AltDitherColors, 16); break;
+        case CMD_GRAYS_256: GrayPalette(window, ImageDib, 256); break;
+        case CMD_GRAYS_64: GrayPalette(window, ImageDib, 64); break;
+        case CMD_GRAYS_16: GrayPalette(window, ImageDib, 16); break;
+        case CMD_GRAYS_8: GrayPalette(window, ImageDib, 8); break;
+        case CMD_GRAYS_4: GrayPalette(window, ImageDib, 4); break;
+        case CMD_RESTORE_PALETTE: RestorePalette(window, ImageDib); break;
+        case CMD_CONTRAST_UP: ContrastStep(window, ImageDib, 3, AdjustChannels); break;
+        case CMD_CONTRAST_DOWN: ContrastStep(window, ImageDib, -3, AdjustChannels); break;
+        case CMD_CONTRAST_UP_MORE: ContrastStep(window, ImageDib, 12, AdjustChannels); break;
+        case CMD_CONTRAST_DOWN_MORE: ContrastStep(window, ImageDib, -12, AdjustChannels); break;
+        case CMD_BRIGHTNESS_UP: BrightnessStep(window, ImageDib, 8, AdjustChannels); break;
+        case CMD_BRIGHTNESS_DOWN: BrightnessStep(window, ImageDib, -8, AdjustChannels); break;
+        case CMD_BRIGHTNESS_UP_MORE: BrightnessStep(window, ImageDib, 32, AdjustChannels); break;
+        case CMD_BRIGHTNESS_DOWN_MORE: BrightnessStep(window, ImageDib, -32, AdjustChannels); break;
+        case CMD_GAMMA_UP: GammaPalette(window, ImageDib, ScreenGamma, AdjustChannels); break;
+        case CMD_GAMMA_DOWN: GammaPalette(window, ImageDib, 1.0f / ScreenGamma, AdjustChannels); break;
         case CMD_HELP_INDEX: WinHelp(window, HelpFilePath, HELP_INDEX, 0); break;
         case CMD_HELP_KEYBOARD: WinHelp(window, HelpFilePath, HELP_KEY, DWORD(PtrToLParam("Keyboard"))); break;
         case CMD_SAVE_PROFILE: SaveSettings(); break;

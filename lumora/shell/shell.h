@@ -25,6 +25,7 @@ DWORD HelpContextFor(UINT command);
 
 // ---- Commands ------------------------------------------------------------------------------------------
 int16_t DispatchCommand(HWND window, UINT id);
+extern int16_t InterlaceGif;
 extern int16_t BypassBitmap;
 extern int16_t LabelBkMode;
 

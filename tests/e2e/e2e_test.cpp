@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "edit_hooks.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
 #include "shell/commands.h"
@@ -234,6 +235,7 @@ TEST_P(Transcript, MatchesExpected) {
     options.hooks["selection"] = SelectionHook;
     options.hooks["discard"] = DiscardHook;
     options.hooks["busy"] = BusyHook;
+    RegisterEditHooks(options, out.path().string());
     options.hooks["open"] = OpenHook;
     options.hooks["document"] = DocumentHook;
     options.hooks["realmode"] = RealModeHook;
