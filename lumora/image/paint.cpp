@@ -186,6 +186,16 @@ BOOL DrawDibRows(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, HG
     }
     const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block);
     const BYTE* pixels = DibPixels(block);
+    // Only the rows the block holds are drawn, whatever its header says.
+    const DWORD headerBytes = header->biSize + ColorTableBytes(block);
+    const DWORD room = GlobalSize(dib) > headerBytes ? GlobalSize(dib) - headerBytes : 0;
+    const DWORD stride = RowStride(DWORD(header->biWidth), header->biBitCount);
+    int16_t held = height;
+    if (header->biCompression != BI_RGB) {
+        if (header->biSizeImage > room) held = 0;
+    } else if (stride == 0 || room / stride < DWORD(std::max<int16_t>(height, 0))) {
+        held = stride ? int16_t(room / stride) : int16_t(0);
+    }
     const auto* info = QuickDitherTable ? static_cast<const BITMAPINFOHEADER*>(GlobalLock(DisplayInfo)) : nullptr;
     // Quick dithering turns 8-bit rows into the 4-bit rows the display header describes; a picture the dither
     // cannot take (compressed rows, or a header shared with the pixels) is drawn in its own colours instead.
@@ -200,7 +210,7 @@ BOOL DrawDibRows(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, HG
         if (row && table) {
             const UINT count = UINT(std::min<DWORD>(srcStride, 2 * dstStride));
             const int16_t rows = int16_t(header->biHeight);
-            for (int16_t i = 0; i < rows; ++i) {
+            for (int16_t i = 0; i < std::min(rows, held); ++i) {
                 const int16_t t = int16_t(rows - 1 - i);
                 QuickDitherRow(pixels + DWORD(i) * srcStride, row, count, t, table);
                 SetDIBitsToDevice(dc, x, y + t, width, 1, 0, 0, 0, 1, row, reinterpret_cast<const BITMAPINFO*>(info),
@@ -212,9 +222,10 @@ BOOL DrawDibRows(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, HG
         if (buffer) LocalFree(buffer);
     } else {
         // The gray description serves only pixels of its own form.
-        bool grayFits = gray && gray->biBitCount == header->biBitCount && gray->biCompression == header->biCompression;
+        bool grayFits = gray && gray->biBitCount == header->biBitCount && gray->biCompression == header->biCompression &&
+                        (header->biCompression == BI_RGB || gray->biSizeImage == header->biSizeImage);
         const auto* colors = reinterpret_cast<const BITMAPINFO*>(grayFits ? gray : header);
-        SetDIBitsToDevice(dc, x, y, width, height, 0, 0, 0, UINT(height), pixels, colors, DIB_RGB_COLORS);
+        if (held > 0) SetDIBitsToDevice(dc, x, y, width, height, 0, 0, 0, UINT(held), pixels, colors, DIB_RGB_COLORS);
     }
     if (info) GlobalUnlock(DisplayInfo);
     GlobalUnlock(dib);

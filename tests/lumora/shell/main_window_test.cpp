@@ -106,7 +106,7 @@ protected:
 
 // An 8-bit image of the given size as the document, fitted to the window.
 void LoadImage(HWND window, int width, int height) {
-    HGLOBAL block = GlobalAlloc(GHND, 40 + 256 * 4 + DWORD(width) * DWORD(height));
+    HGLOBAL block = GlobalAlloc(GHND, 40 + 256 * 4 + DWORD((width + 3) & ~3) * DWORD(height));
     auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
     h->biSize = 40;
     h->biWidth = width;

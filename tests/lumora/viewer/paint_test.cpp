@@ -131,6 +131,27 @@ TEST_F(ViewerTest, BypassBitmapDrawsFromImageDib) {
     EXPECT_EQ(ClientPixel(2, 2), picture);
 }
 
+// A block that holds fewer rows than its header counts (a foreign picture, say) shows the rows it holds and
+// nothing is read past its end.
+TEST_F(ViewerTest, ABlockShorterThanItsHeaderShowsTheRowsItHolds) {
+    HGLOBAL full = RowStripes(8, 10, 8, 11);
+    const DWORD held = 40 + 11 * 4 + 8 * 4;  // header, colours, 4 of the 10 rows
+    HGLOBAL cut = GlobalAlloc(GHND, held);
+    std::memcpy(GlobalLock(cut), GlobalLock(full), held);
+    GlobalUnlock(cut);
+    GlobalUnlock(full);
+    const Rgb24 bottom = RowColor(full, 9), top = RowColor(full, 0);
+    GlobalFree(full);
+    ImageDib = cut;
+    DisplayInfo = cut;
+    ImagePalette = PaletteFromDib(cut);
+    ImageLoaded = 1;
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    EXPECT_EQ(ClientPixel(2, 9), bottom) << "the rows stored first are the bottom of the picture";
+    EXPECT_FALSE(ClientPixel(2, 0) == top);
+}
+
 TEST_F(ViewerTest, FullScreenCentresThePicture) {
     HGLOBAL dib = RowStripes(640, 480, 8, 17);
     ImageDib = dib;

@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "image/draw_from_file.h"
 #include "image/paint.h"
+#include "image/palettes.h"
 #include "platform_control.h"
 #include "resources/resources.h"
 #include "shell/document.h"
@@ -91,6 +92,10 @@ public:
         GifDecodePending = 0;
         FullScreenActive = 0;
         FullScreenWindow = 0;
+        // Kept for the program's life; a test's end is that life's end.
+        if (GammaCompensationTable) LocalFree(GammaCompensationTable);
+        GammaCompensationTable = 0;
+        GammaCompensationValid = 0;
         PlatformSetMessageBoxAnswerer(nullptr);
     }
 
