@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override { SetRowSinkScreenProbe(nullptr); }
 
-    void Setup(int32_t width, int32_t height, int16_t bits, BYTE fill = 0) {
+    void ConfigureSink(int32_t width, int32_t height, int16_t bits, BYTE fill = 0) {
         int32_t stride = ((width * bits + 31) / 32) * 4;
         area.assign(size_t(stride * height), fill);
         RowSink = RowSinkRecord{};
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(RowSinkTest, PacksSubBytePixelsFromTheHighBits) {
     // 13 pixels at 1 bit: pixels 8-12 land in the top five bits of the second byte, zeros below.
-    Setup(13, 2, 1, 0xFF);
+    ConfigureSink(13, 2, 1, 0xFF);
     const int bits[13] = {1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1};
     for (int b : bits) PutPixel(BYTE(b));
     EXPECT_EQ(At(0, 0), 0xB1);
@@ -66,7 +66,7 @@ TEST_F(RowSinkTest, PacksSubBytePixelsFromTheHighBits) {
     EXPECT_EQ(At(1, 0), 0xFF) << "the next row is untouched until it starts";
 
     // 5 pixels at 4 bits: the odd last pixel in the high half, low half zero.
-    Setup(5, 1, 4, 0xEE);
+    ConfigureSink(5, 1, 4, 0xEE);
     for (BYTE v : {1, 2, 3, 4, 5}) PutPixel(v);
     EXPECT_EQ(At(0, 0), 0x12);
     EXPECT_EQ(At(0, 1), 0x34);
@@ -75,7 +75,7 @@ TEST_F(RowSinkTest, PacksSubBytePixelsFromTheHighBits) {
 }
 
 TEST_F(RowSinkTest, RowsGoBottomUpAndWrapToTheTop) {
-    Setup(3, 3, 8);
+    ConfigureSink(3, 3, 8);
     std::vector<BYTE> values;
     for (int i = 0; i < 12; ++i) values.push_back(BYTE(i + 1));
     PutPixels(values.data(), 9);
@@ -99,7 +99,7 @@ TEST_F(RowSinkTest, InterlacedRowsFollowThePasses) {
         {0, 1, 1, {0}},
     };
     for (const Case& c : cases) {
-        Setup(2, c.height, 8);
+        ConfigureSink(2, c.height, 8);
         RowSink.deviceContext = HDC(1);
         RowSink.interlaced = TRUE;
         RowSink.interlaceTop = c.top;
@@ -119,19 +119,19 @@ TEST_F(RowSinkTest, InterlacedRowsFollowThePasses) {
 }
 
 TEST_F(RowSinkTest, CaptionShowsEachNewPercentage) {
-    Setup(1, 3, 8);
+    ConfigureSink(1, 3, 8);
     for (int i = 0; i < 3; ++i) PutPixel(0);
     EXPECT_EQ(captions, (std::vector<std::string>{"Lumora (33%)", "Lumora (66%)", "Lumora (100%)"}));
 
     captions.clear();
-    Setup(1, 300, 8);
+    ConfigureSink(1, 300, 8);
     for (int i = 0; i < 300; ++i) PutPixel(0);
     EXPECT_EQ(captions.size(), 100u) << "a caption only when the percentage changes";
     EXPECT_EQ(captions.front(), "Lumora (1%)");
 }
 
 TEST_F(RowSinkTest, ServesTheQueueOnceEveryIntervalPlusOnePixels) {
-    Setup(50, 100, 8);
+    ConfigureSink(50, 100, 8);
     RowSink.serveInterval = 320;
     std::vector<BYTE> px(5000, 3);
     // Mixed single pixels and batches count alike.
@@ -143,7 +143,7 @@ TEST_F(RowSinkTest, ServesTheQueueOnceEveryIntervalPlusOnePixels) {
 }
 
 TEST_F(RowSinkTest, ServingStopsAtQuitAndPutPixelReportsIt) {
-    Setup(10, 10, 8);
+    ConfigureSink(10, 10, 8);
     RowSink.serveInterval = 3;
     int messages = 5;
     probe.serveOne = [&]() -> BOOL {
@@ -162,7 +162,7 @@ TEST_F(RowSinkTest, ServingStopsAtQuitAndPutPixelReportsIt) {
 }
 
 TEST_F(RowSinkTest, RowsOutsideTheAreaAreNeverWritten) {
-    Setup(4, 2, 8);
+    ConfigureSink(4, 2, 8);
     RowSink.pixelAreaBytes = DWORD(RowSink.rowStride);  // room for the bottom row only
     RowSink.rowPointer = RowSinkRowAddress(0);
     EXPECT_EQ(RowSink.rowPointer, nullptr);
