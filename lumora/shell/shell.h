@@ -6,6 +6,8 @@
 // ---- Start-up (entry point and message loop) -------------------------------------------------------------
 // The program's WinMain: registers the classes, creates the main window and runs the loop; returns the
 // exit code (the quit message's wParam).
+// Registers the main and full-screen window classes; the first instance does it at start.
+BOOL RegisterLumoraClasses(HINSTANCE instance);
 int LumoraMain(HINSTANCE instance, HINSTANCE previous, LPCSTR commandLine, int showCommand);
 void BuildHelpPath(char (&buffer)[128]);
 extern HCURSOR HelpCursor;

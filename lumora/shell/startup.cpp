@@ -36,16 +36,19 @@ void AddAssociation(LPCSTR key, LPCSTR value) {
 
 }  // namespace
 
+BOOL RegisterLumoraClasses(HINSTANCE instance) {
+    AppInstance = instance;
+    return RegisterWindowClass("Lumora", exported::WNDPROC, LoadIcon(instance, "SHOWICON"), "Lumora") &&
+           RegisterWindowClass("LumoraZ", FullScreenWndProc, HICON(), nullptr);
+}
+
 int LumoraMain(HINSTANCE instance, HINSTANCE previous, LPCSTR commandLine, int showCommand) {
     AppInstance = instance;
     UseDisplayBitmaps = int16_t(GetWinFlags() & WF_PMODE);
     SetRectEmpty(&SelectionRect);
 
     RegisterLumoraResources();
-    if (!previous) {
-        if (!RegisterWindowClass("Lumora", exported::WNDPROC, LoadIcon(instance, "SHOWICON"), "Lumora")) return 0;
-        if (!RegisterWindowClass("LumoraZ", FullScreenWndProc, HICON(), nullptr)) return 0;
-    }
+    if (!previous && !RegisterLumoraClasses(instance)) return 0;
 
     AddAssociation("bmp", "lumora.exe ^.bmp");
     AddAssociation("gif", "lumora.exe ^.gif");

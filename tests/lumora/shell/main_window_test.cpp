@@ -40,14 +40,7 @@ protected:
         AppInstance = kInstance;
         WNDCLASS wc;
         if (!GetClassInfo(kInstance, "Lumora", &wc)) {
-            wc.style = CS_DBLCLKS;
-            wc.lpfnWndProc = exported::WNDPROC;
-            wc.hInstance = kInstance;
-            wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-            wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
-            wc.lpszMenuName = "Lumora";
-            wc.lpszClassName = "Lumora";
-            ASSERT_TRUE(RegisterClass(&wc));
+            ASSERT_TRUE(RegisterLumoraClasses(kInstance));
         }
         CurrentFileName[0] = 0;
         ScreenWidth = int16_t(GetSystemMetrics(SM_CXSCREEN));
