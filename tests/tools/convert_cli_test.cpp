@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../lumora/formats/bmp_builder.h"
+#include "../lumora/fixtures/bmp_builder.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

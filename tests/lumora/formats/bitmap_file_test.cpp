@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
+#include "../fixtures/bmp_builder.h"
 #include "image/dib_to_rgb.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
+#include "../fixtures/bmp_builder.h"
 #include "formats/bitmap_file.h"
 #include "image/dib_to_rgb.h"
 #include "image/packed_dib.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../dib_testing.h"
+#include "../fixtures/dib_testing.h"
 #include "platform_control.h"
 #include "windows.h"
 

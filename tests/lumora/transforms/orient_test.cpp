@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../dib_testing.h"
+#include "../fixtures/dib_testing.h"
 #include "platform_control.h"
 #include "windows.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../dib_testing.h"
+#include "../fixtures/dib_testing.h"
 #include "dialogs/settings.h"
 #include "formats/row_sink.h"
 #include "formats/row_sink_screen.h"

@@ -1,5 +1,5 @@
 // Bitmap conversions and the re-capture of the document's picture through the display.
-#include "edit_fixture.h"
+#include "../fixtures/edit_fixture.h"
 #include "image/palette_adjust.h"
 
 namespace edittest {

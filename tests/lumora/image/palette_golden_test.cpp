@@ -1,7 +1,7 @@
 // Golden pictures of the display: 8-, 4- and 24-bit images shown through their display bitmaps on the
 // 256-colour and the 16-colour device, plainly, in LTE gray and quick-dithered. Each tile is captured from
 // the screen right after its own palette was realized in the foreground. LUMORA_UPDATE_GOLDEN=1 rewrites
-// the files under tests/lumora/palettes/golden.
+// the files under tests/lumora/image/golden.
 #include <cstdlib>
 #include <filesystem>
 
@@ -100,7 +100,7 @@ TEST_P(Golden, DisplayOfEachDepthAndMode) {
                             &tile[size_t(y) * kW * 3], size_t(kW) * 3);
         }
     }
-    fs::path golden = fs::path(LUMORA_SOURCE_DIR) / "tests/lumora/palettes/golden" /
+    fs::path golden = fs::path(LUMORA_SOURCE_DIR) / "tests/lumora/image/golden" /
                       ("display" + std::to_string(device) + ".png");
     if (const char* u = std::getenv("LUMORA_UPDATE_GOLDEN"); u && *u == '1') {
         fs::create_directories(golden.parent_path());

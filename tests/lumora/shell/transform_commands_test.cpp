@@ -1,6 +1,6 @@
 // The Edit menu on a loaded picture: resizes, dithering, trim, mirror, flip and rotate, with the display
 // header, palette, display bitmap and window following the picture.
-#include "edit_fixture.h"
+#include "../fixtures/edit_fixture.h"
 
 namespace edittest {
 namespace {

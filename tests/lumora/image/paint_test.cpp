@@ -9,7 +9,7 @@
 #include "image/packed_dib.h"
 #include "image/palettes.h"
 #include "transforms/dither_colors.h"
-#include "viewer_fixture.h"
+#include "../fixtures/viewer_fixture.h"
 
 namespace viewertest {
 namespace {

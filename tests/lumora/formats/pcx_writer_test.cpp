@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../dib_testing.h"
+#include "../fixtures/dib_testing.h"
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
 #include "formats/pixel_source.h"

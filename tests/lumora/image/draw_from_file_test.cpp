@@ -5,7 +5,7 @@
 #include "formats/gif_writer.h"
 #include "formats/row_sink_screen.h"
 #include "image/packed_dib.h"
-#include "viewer_fixture.h"
+#include "../fixtures/viewer_fixture.h"
 
 namespace viewertest {
 namespace {

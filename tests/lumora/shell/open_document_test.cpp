@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "../formats/bmp_builder.h"
+#include "../fixtures/bmp_builder.h"
 #include "formats/gif_writer.h"
 #include "formats/pixel_source.h"
 #include "image/packed_dib.h"
-#include "viewer_fixture.h"
+#include "../fixtures/viewer_fixture.h"
 
 namespace viewertest {
 namespace {

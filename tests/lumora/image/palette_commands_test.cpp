@@ -1,6 +1,6 @@
 // The Palette menu on a loaded picture: only the colour table changes, the display follows it, and Restore
 // Palette gives back the table from before the first change.
-#include "edit_fixture.h"
+#include "../fixtures/edit_fixture.h"
 
 namespace edittest {
 namespace {
