@@ -9,7 +9,7 @@
 
 #include "dialogs/settings.h"
 #include "gdi_control.h"
-#include "host/host.h"
+#include "headless_host.h"
 #include "image/packed_dib.h"
 #include "image/palettes.h"
 #include "platform_control.h"

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "gdi_control.h"
-#include "host/host.h"
+#include "headless_host.h"
 #include "platform_control.h"
 #include "windows.h"
 

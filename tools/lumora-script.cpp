@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform_control.h"
-#include "shell/launcher.h"
-#include "shell/script_runner.h"
+#include "launcher.h"
+#include "script_runner.h"
 
 namespace {
 

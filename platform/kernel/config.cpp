@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kernel.h"
-#include "kernel/kernel_internal.h"
+#include "kernel_internal.h"
 #include "platform_control.h"
 
 namespace {

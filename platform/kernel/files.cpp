@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "kernel.h"
-#include "kernel/kernel_internal.h"
+#include "kernel_internal.h"
 #include "platform_control.h"
 
 using kernel_internal::AsciiUpper;

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "kernel.h"
-#include "kernel/kernel_internal.h"
+#include "kernel_internal.h"
 #include "platform_control.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "gdi/gdi_internal.h"
+#include "gdi_internal.h"
 #include "gdi_control.h"
 #include "wm_internal.h"
 

@@ -329,7 +329,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     int answer = 0;
     if (answerer()) answer = answerer()(rec);
-    if (!answer && !answerer() && &PlatformHost() == static_cast<Host*>(&PlatformHeadlessHost()))
+    if (!answer && !answerer() && !CurrentHost().AnswersMessageBoxes())
         answer = box->buttons[size_t(box->focus)].id;
     if (!answer) {
         while (Win(h) && !box->result)

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "gdi/gdi_internal.h"
+#include "gdi_internal.h"
 #include "kernel.h"
 #include "wm_internal.h"
 

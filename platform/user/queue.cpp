@@ -71,7 +71,20 @@ namespace wm {
 
 namespace {
 
+// With no host installed: a host that shows nothing, keeps time still and never has input.
+class StillHost : public Host {
+public:
+    const char* Name() const override { return "none"; }
+    DWORD Now() override { return 0; }
+    void Present(const HostFrame&) override {}
+    bool Pump(bool wait, DWORD) override { return !wait; }
+    void Beep(UINT) override {}
+    bool WantsFrames() const override { return false; }
+    bool AnswersMessageBoxes() const override { return false; }
+};
+
 Host* currentHost = nullptr;
+Host* defaultHost = nullptr;
 bool exhausted = false;
 long waitsAfterExhaustion = 0;
 
@@ -392,8 +405,9 @@ void releaseHeldInput() {
 }  // namespace
 
 Host& CurrentHost() {
-    if (!currentHost) currentHost = &PlatformHeadlessHost();
-    return *currentHost;
+    static StillHost still;
+    if (currentHost) return *currentHost;
+    return defaultHost ? *defaultHost : still;
 }
 
 DWORD Now() { return CurrentHost().Now(); }
@@ -467,30 +481,19 @@ using namespace wm;
 
 // ---- Hosts ------------------------------------------------------------------------------------------------
 
-bool HeadlessHost::Pump(bool wait, DWORD timeoutMs) {
-    ++pumps_;
-    if (!wait) {
-        if (poll_) poll_();
-        return true;
-    }
-    if (!idle_) return false;
-    return idle_(timeoutMs);
-}
-
-HeadlessHost& PlatformHeadlessHost() {
-    static HeadlessHost host;
-    return host;
-}
+void PlatformSetDefaultHost(Host* host) { defaultHost = host; }
 
 void PlatformSetHost(Host* host) {
-    currentHost = host ? host : &PlatformHeadlessHost();
+    currentHost = host;
     exhausted = false;
     waitsAfterExhaustion = 0;
     State& s = S();
     s.polledOnce = false;
     s.presentedGeneration = ~uint64_t(0);
-    Host* h = currentHost;
-    PlatformSetClock([h] { return h->Now(); });
+    if (host)
+        PlatformSetClock([host] { return host->Now(); });
+    else
+        PlatformSetClock([] { return CurrentHost().Now(); });
 }
 
 Host& PlatformHost() { return CurrentHost(); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gdi/gdi_internal.h"
+#include "gdi_internal.h"
 #include "kernel.h"
 #include "wm_internal.h"
 

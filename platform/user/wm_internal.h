@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gdi.h"
-#include "host/host.h"
+#include "host.h"
 #include "user.h"
 
 namespace wm {

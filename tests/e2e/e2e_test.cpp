@@ -14,9 +14,9 @@
 #include "edit_hooks.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
+#include "script_runner.h"
 #include "shell/commands.h"
 #include "shell/document.h"
-#include "shell/script_runner.h"
 #include "shell/shell.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 // choice of the colour dialog, and input that arrives while a long operation runs.
 #pragma once
 
-#include "shell/script_runner.h"
+#include "script_runner.h"
 
 // `folder` is where "hook picture" writes its files; it becomes the current directory, so that a script
 // opens them by name.

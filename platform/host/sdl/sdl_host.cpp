@@ -1,6 +1,6 @@
 // The SDL host. SDL events become Platform*Event calls; frames are shown through a streaming texture at the
 // desktop's own size, which SDL scales to the window (mouse positions come back in desktop pixels).
-#include "host/sdl/sdl_host.h"
+#include "sdl_host.h"
 
 #include <SDL.h>
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/host.h"
+#include "host.h"
 
 // Opens the window for the present display size. Returns nullptr, with the reason in `whyNot`, when there is
 // no display to open it on.

@@ -101,6 +101,25 @@ TEST(PackedDibSizes, PixelsStartBehindTheTable) {
     EXPECT_EQ(DibPixels(block) - block, 40);
 }
 
+TEST(PackedDibSizes, BitmapColorCountFollowsTheDeviceFormat) {
+    struct Case {
+        UINT planes, bits, colors;
+    };
+    const Case cases[] = {{1, 1, 2}, {1, 4, 16}, {4, 1, 16}, {1, 8, 256}, {1, 16, 256}, {1, 24, 256}};
+    for (const Case& c : cases) {
+        HBITMAP bm = CreateBitmap(3, 2, c.planes, c.bits, nullptr);
+        ASSERT_TRUE(bm);
+        EXPECT_EQ(BitmapColorCount(bm), c.colors) << c.planes << "x" << c.bits;
+        DeleteObject(bm);
+    }
+    EXPECT_EQ(BitmapColorCount(HBITMAP()), 0u);
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    HBITMAP screenLike = CreateCompatibleBitmap(dc, 2, 2);
+    EXPECT_EQ(BitmapColorCount(screenLike), 256u);
+    DeleteObject(screenLike);
+    DeleteDC(dc);
+}
+
 TEST(GetDibHeader, CompletesTheCopyAndLeavesTheBlock) {
     BITMAPINFOHEADER out;
     EXPECT_EQ(GetDibHeader(HGLOBAL(), &out), 0);

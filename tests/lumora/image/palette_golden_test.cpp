@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../../../platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 #include "palette_fixture.h"
 #include "shell/gdi_objects.h"
 #include "test_support.h"

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "gdi_fixture.h"
-#include "image/packed_dib.h"
 
 using namespace gditest;
 
@@ -22,7 +21,7 @@ Dib Pattern8(int w, int h) {
 }
 
 TEST_F(Dibs, ColoursTheDisplayHoldsComeBackExactly) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HPALETTE p = MakePalette(kEight);
     SelectPalette(dc, p, FALSE);
     RealizePalette(dc);
@@ -42,13 +41,13 @@ TEST_F(Dibs, ColoursTheDisplayHoldsComeBackExactly) {
         EXPECT_EQ(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue), kEight[i]);
     }
     SelectPalette(dc, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     DeleteObject(bm);
     DeleteObject(p);
 }
 
 TEST_F(Dibs, LowerDepthsGiveVgaColoursAndBlackAndWhite) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     const std::vector<COLORREF> colors = {RGB(250, 5, 5), RGB(100, 100, 110), RGB(240, 240, 240), RGB(0, 0, 90),
                                           RGB(130, 120, 0)};
     HPALETTE p = MakePalette(colors);
@@ -83,13 +82,13 @@ TEST_F(Dibs, LowerDepthsGiveVgaColoursAndBlackAndWhite) {
         }
     }
     SelectPalette(dc, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     DeleteObject(bm);
     DeleteObject(p);
 }
 
 TEST_F(Dibs, SizeQueryCompletesTheHeaderAndColourTable) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HBITMAP bm = CreateCompatibleBitmap(dc, 100, 10);
     RECT r{0, 0, 100, 10};
     HDC mem = CreateCompatibleDC(dc);
@@ -117,12 +116,12 @@ TEST_F(Dibs, SizeQueryCompletesTheHeaderAndColourTable) {
             EXPECT_EQ(RGB(last.rgbRed, last.rgbGreen, last.rgbBlue), RGB(255, 255, 255)) << c.bits;
         }
     }
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     DeleteObject(bm);
 }
 
 TEST_F(Dibs, RleCaptureRespectsTheCapacityGiven) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     Dib src = Pattern8(40, 6);
     HBITMAP bm = CreateDIBitmap(dc, src.header(), CBM_INIT, src.bits(), src.info(), DIB_RGB_COLORS);
     Dib q = MakeDib(40, 6, 8, std::vector<COLORREF>(256), BI_RLE8);
@@ -137,12 +136,12 @@ TEST_F(Dibs, RleCaptureRespectsTheCapacityGiven) {
     EXPECT_EQ(GetDIBits(dc, bm, 0, 6, stream.data(), q.info(), DIB_RGB_COLORS), 6);
     EXPECT_EQ(q.header()->biSizeImage, need);
     EXPECT_EQ(stream[need], 0xEE) << "nothing past the stream";
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     DeleteObject(bm);
 }
 
 TEST_F(Dibs, PaletteIndexColourTablesDrawThroughTheSelectedPalette) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HPALETTE p = MakePalette(kEight);
     SelectPalette(dc, p, FALSE);
     RealizePalette(dc);
@@ -156,12 +155,12 @@ TEST_F(Dibs, PaletteIndexColourTablesDrawThroughTheSelectedPalette) {
     EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 8, 1, 0, 0, 0, 1, d.bits(), d.info(), DIB_PAL_COLORS), 1);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(ScreenColor(i, 0), kEight[size_t(7 - i)]) << i;
     SelectPalette(dc, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     DeleteObject(p);
 }
 
 TEST_F(Dibs, ProgressiveDrawingPlacesEachScanOnItsLine) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HPALETTE p = MakePalette(kEight);
     SelectPalette(dc, p, FALSE);
     RealizePalette(dc);
@@ -183,12 +182,12 @@ TEST_F(Dibs, ProgressiveDrawingPlacesEachScanOnItsLine) {
     }
     EXPECT_EQ(ScreenColor(100 + w, 50), RGB(0, 0, 0)) << "nothing beyond the rectangle";
     SelectPalette(dc, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     DeleteObject(p);
 }
 
 TEST_F(Dibs, SetDIBitsFillsBandsOfABitmapFromTheBottom) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     Dib d = Pattern8(7, 9);
     HBITMAP bm = CreateCompatibleBitmap(dc, 7, 9);
     // The lower four rows, then the upper five, as separate scans.
@@ -197,7 +196,7 @@ TEST_F(Dibs, SetDIBitsFillsBandsOfABitmapFromTheBottom) {
     std::vector<COLORREF> rgb = BitmapColors(dc, bm, 7, 9);
     HBITMAP whole = CreateDIBitmap(dc, d.header(), CBM_INIT, d.bits(), d.info(), DIB_RGB_COLORS);
     EXPECT_EQ(rgb, BitmapColors(dc, whole, 7, 9));
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     DeleteObject(bm);
     DeleteObject(whole);
 }
@@ -231,9 +230,9 @@ TEST_F(Dibs, StretchDIBitsScalesAndPicksTheSourceRectangle) {
 
 TEST_F(Dibs, DeviceBitmapsReportTheirFormat) {
     struct Case {
-        UINT planes, bits, colors;
+        UINT planes, bits;
     };
-    const Case cases[] = {{1, 1, 2}, {1, 4, 16}, {4, 1, 16}, {1, 8, 256}, {1, 16, 256}, {1, 24, 256}};
+    const Case cases[] = {{1, 1}, {1, 4}, {4, 1}, {1, 8}, {1, 16}, {1, 24}};
     for (const Case& c : cases) {
         HBITMAP bm = CreateBitmap(3, 2, c.planes, c.bits, nullptr);
         ASSERT_TRUE(bm);
@@ -243,22 +242,15 @@ TEST_F(Dibs, DeviceBitmapsReportTheirFormat) {
         EXPECT_EQ(rec.bmHeight, 2);
         EXPECT_EQ(rec.bmPlanes, c.planes);
         EXPECT_EQ(rec.bmBitsPixel, c.bits);
-        EXPECT_EQ(BitmapColorCount(bm), c.colors) << c.planes << "x" << c.bits;
         DeleteObject(bm);
     }
-    EXPECT_EQ(BitmapColorCount(HBITMAP()), 0u);
-    HDC dc = GetDC(HWND());
-    HBITMAP screenLike = CreateCompatibleBitmap(dc, 2, 2);
-    EXPECT_EQ(BitmapColorCount(screenLike), 256u);
-    DeleteObject(screenLike);
-    ReleaseDC(HWND(), dc);
 }
 
 TEST_F(Dibs, MonochromeBitsAndBlitsUseTextAndBackgroundColours) {
     // Rows of bmWidthBytes (even): 10 pixels need 2 bytes.
     const uint8_t bits[4] = {0xA0, 0x40, 0xFF, 0x80};
     HBITMAP mono = CreateBitmap(10, 2, 1, 1, bits);
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HDC mem = CreateCompatibleDC(dc);
     SelectObject(mem, mono);
     EXPECT_EQ(GetPixel(mem, 0, 0), RGB(255, 255, 255));
@@ -275,12 +267,12 @@ TEST_F(Dibs, MonochromeBitsAndBlitsUseTextAndBackgroundColours) {
     EXPECT_EQ(GetBitmapBits(mono, 4, out), 4);
     EXPECT_EQ(std::memcmp(out, bits, 4), 0);
     DeleteDC(mem);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     EXPECT_TRUE(DeleteObject(mono));
 }
 
 TEST_F(Dibs, BadHeadersAndHandlesFailCleanly) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     Dib d = Pattern8(4, 4);
     struct Case {
         const char* what;
@@ -304,7 +296,7 @@ TEST_F(Dibs, BadHeadersAndHandlesFailCleanly) {
     ASSERT_TRUE(DeleteObject(bm));
     EXPECT_EQ(SetDIBits(dc, bm, 0, 4, d.bits(), d.info(), DIB_RGB_COLORS), 0) << "stale handle";
     EXPECT_EQ(GetDIBits(dc, bm, 0, 4, nullptr, d.info(), DIB_RGB_COLORS), 0);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
 }
 
 }  // namespace

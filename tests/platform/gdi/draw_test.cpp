@@ -1,5 +1,5 @@
 // Drawing: raster operations, clipping and window contexts, coordinates, text, and the screenshot.
-#include "../../../platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 #include "gdi_fixture.h"
 #include "test_support.h"
 
@@ -10,7 +10,7 @@ namespace {
 class Drawing : public DisplayTest {};
 
 TEST_F(Drawing, RasterOperationsCombinePatternSourceAndDestination) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HDC mem = CreateCompatibleDC(dc);
     HBITMAP bm = CreateCompatibleBitmap(dc, 4, 1);
     SelectObject(mem, bm);
@@ -48,7 +48,7 @@ TEST_F(Drawing, RasterOperationsCombinePatternSourceAndDestination) {
     EXPECT_FALSE(DeleteObject(bm)) << "selected into a context";
     DeleteDC(mem);
     EXPECT_TRUE(DeleteObject(bm));
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
 }
 
 TEST_F(Drawing, WindowContextsDrawOnlyInsideTheirVisibleArea) {
@@ -102,7 +102,7 @@ TEST_F(Drawing, AnisotropicMappingScalesLogicalUnits) {
 
 TEST_F(Drawing, SelectionLabelInvertsThePictureUnderTheDigits) {
     // As the selection outline does it: text into a monochrome bitmap, combined with SRCINVERT.
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     RECT r{0, 0, 200, 40};
     FillRect(dc, &r, GetStockObject(WHITE_BRUSH));
     DWORD extent = GetTextExtent(dc, "100x50", 6);
@@ -128,11 +128,11 @@ TEST_F(Drawing, SelectionLabelInvertsThePictureUnderTheDigits) {
     SelectObject(mem, old);
     DeleteObject(mono);
     DeleteDC(mem);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
 }
 
 TEST_F(Drawing, TextHonoursBackgroundModeAndOpaqueRectangles) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     SetTextColor(dc, RGB(255, 255, 255));
     SetBkColor(dc, RGB(0, 0, 255));
     SetBkMode(dc, TRANSPARENT);
@@ -149,11 +149,11 @@ TEST_F(Drawing, TextHonoursBackgroundModeAndOpaqueRectangles) {
     ASSERT_TRUE(GetTextMetrics(dc, &tm));
     EXPECT_EQ(tm.tmHeight, 16);
     EXPECT_EQ(tm.tmAveCharWidth, 8);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
 }
 
 TEST_F(Drawing, StretchBltReplicatesAndMirrors) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HDC mem = CreateCompatibleDC(dc);
     HBITMAP bm = CreateCompatibleBitmap(dc, 2, 1);
     SelectObject(mem, bm);
@@ -176,12 +176,12 @@ TEST_F(Drawing, StretchBltReplicatesAndMirrors) {
     }
     DeleteDC(mem);
     DeleteObject(bm);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
 }
 
 TEST_F(Drawing, ObjectsAndContextsDoNotLeakOrOutliveTheirHandles) {
     int before = GdiLiveObjects();
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HDC mem = CreateCompatibleDC(dc);
     HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
     HBRUSH prev = SelectObject(mem, b);
@@ -191,17 +191,17 @@ TEST_F(Drawing, ObjectsAndContextsDoNotLeakOrOutliveTheirHandles) {
     EXPECT_TRUE(DeleteObject(b));
     EXPECT_FALSE(DeleteObject(b)) << "already gone";
     EXPECT_FALSE(DeleteObject(GetStockObject(BLACK_BRUSH)));
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     EXPECT_EQ(PatBlt(dc, 0, 0, 1, 1, BLACKNESS), FALSE) << "a released context is dead";
     EXPECT_EQ(GdiLiveObjects(), before);
 }
 
 TEST_F(Drawing, ScreenshotIsThePngOfTheScreen) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     RECT r{0, 0, 3, 2};
     FillRect(dc, &r, GetStockObject(LTGRAY_BRUSH));
     SetPixel(dc, 1, 1, RGB(255, 0, 0));
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     testsupport::TempDir dir;
     ASSERT_TRUE(GdiSaveScreenPng((dir / "screen.png").string()));
     testsupport::RgbImage img;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../../../platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 #include "gdi_control.h"
 #include "platform_control.h"
 #include "windows.h"

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "gdi_fixture.h"
-#include "../../../platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 
 using namespace gditest;
 
@@ -27,7 +27,7 @@ std::vector<COLORREF> Fresh(int n, int seed = 0) {
 class PaletteManager : public DisplayTest {};
 
 TEST_F(PaletteManager, StaticColoursSitAtBothEndsAndInvertByIndex) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     auto sys = SystemEntries(dc);
     EXPECT_EQ(Ref(sys[0]), RGB(0, 0, 0));
     EXPECT_EQ(Ref(sys[255]), RGB(255, 255, 255));
@@ -45,11 +45,11 @@ TEST_F(PaletteManager, StaticColoursSitAtBothEndsAndInvertByIndex) {
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), 8);
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1024);
     EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 768);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
 }
 
 TEST_F(PaletteManager, ForegroundTakesFreeEntriesAndReusesExactColours) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     std::vector<COLORREF> colors = Fresh(5);
     colors.insert(colors.begin() + 2, RGB(255, 0, 0));  // a static colour: reused, not copied
     colors.push_back(colors[0]);                        // a duplicate: reused
@@ -68,16 +68,16 @@ TEST_F(PaletteManager, ForegroundTakesFreeEntriesAndReusesExactColours) {
         EXPECT_EQ(ScreenColor(i, 0), colors[size_t(i)]) << i;
     }
     SelectPalette(dc, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     EXPECT_TRUE(DeleteObject(p));
 }
 
 TEST_F(PaletteManager, BackgroundMapsToNearestWhenNothingIsFree) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HPALETTE full = MakePalette(Fresh(236, 1));
     SelectPalette(dc, full, FALSE);
     EXPECT_EQ(RealizePalette(dc), 236u);
-    HDC other = GetDC(HWND());
+    HDC other = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     const std::vector<COLORREF> wanted = {RGB(250, 2, 3), RGB(1, 2, 120), RGB(5, 101, 30), RGB(200, 200, 200)};
     HPALETTE bg = MakePalette(wanted);
     SelectPalette(other, bg, TRUE);
@@ -99,18 +99,18 @@ TEST_F(PaletteManager, BackgroundMapsToNearestWhenNothingIsFree) {
         SetPixel(other, int(i), 5, PALETTEINDEX(WORD(i)));
         EXPECT_EQ(ScreenColor(int(i), 5), nearest) << i;
     }
-    ReleaseDC(HWND(), other);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(other);
+    DeleteDC(dc);
     DeleteObject(bg);
     DeleteObject(full);
 }
 
 TEST_F(PaletteManager, BackgroundTakesWhatTheForegroundLeftFree) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HPALETTE fg = MakePalette(Fresh(10, 2));
     SelectPalette(dc, fg, FALSE);
     RealizePalette(dc);
-    HDC other = GetDC(HWND());
+    HDC other = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HPALETTE bg = MakePalette(Fresh(3, 3));
     SelectPalette(other, bg, TRUE);
     EXPECT_EQ(RealizePalette(other), 3u);
@@ -118,13 +118,13 @@ TEST_F(PaletteManager, BackgroundTakesWhatTheForegroundLeftFree) {
     HPALETTE fg2 = MakePalette(Fresh(236, 4));
     SelectPalette(dc, fg2, FALSE);
     EXPECT_EQ(RealizePalette(dc), 236u);
-    ReleaseDC(HWND(), other);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(other);
+    DeleteDC(dc);
     for (HPALETTE p : {fg, bg, fg2}) DeleteObject(p);
 }
 
 TEST_F(PaletteManager, NoStaticLeavesBlackAndWhiteAnd254FreeEntries) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     EXPECT_EQ(SetSystemPaletteUse(dc, SYSPAL_NOSTATIC), SYSPAL_STATIC);
     EXPECT_EQ(GetSystemPaletteUse(dc), SYSPAL_NOSTATIC);
     EXPECT_EQ(GetDeviceCaps(dc, NUMRESERVED), 2);
@@ -142,12 +142,12 @@ TEST_F(PaletteManager, NoStaticLeavesBlackAndWhiteAnd254FreeEntries) {
     EXPECT_EQ(Ref(sys[1]), RGB(128, 0, 0));
     EXPECT_EQ(Ref(sys[254]), RGB(0, 255, 255));
     SelectPalette(dc, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     DeleteObject(p);
 }
 
 TEST_F(PaletteManager, UpdateColorsRemapsTheScreenToTheNewPalette) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     const std::vector<COLORREF> before = {RGB(10, 20, 30), RGB(200, 10, 10), RGB(40, 200, 40), RGB(5, 5, 250)};
     HPALETTE a = MakePalette(before);
     SelectPalette(dc, a, FALSE);
@@ -168,7 +168,7 @@ TEST_F(PaletteManager, UpdateColorsRemapsTheScreenToTheNewPalette) {
     const std::array<COLORREF, 4> expected = {RGB(12, 22, 33), RGB(200, 10, 10), RGB(0, 255, 0), RGB(0, 0, 255)};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ScreenColor(10 * i + 5, 5), expected[size_t(i)]) << i;
     SelectPalette(dc, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     DeleteObject(a);
     DeleteObject(b);
 }
@@ -177,7 +177,7 @@ TEST_F(PaletteManager, HandingOverDeletesTheOldPaletteWhileSelected) {
     // New palette in the foreground, the old one in the background, UpdateColors, then the old one goes
     // while the context still holds it.
     int baseline = GdiLiveObjects();
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HPALETTE old = MakePalette({RGB(10, 20, 30), RGB(40, 50, 60)});
     SelectPalette(dc, old, FALSE);
     RealizePalette(dc);
@@ -191,7 +191,7 @@ TEST_F(PaletteManager, HandingOverDeletesTheOldPaletteWhileSelected) {
     EXPECT_EQ(ScreenColor(0, 0), RGB(40, 50, 60));
     EXPECT_TRUE(DeleteObject(old));
     EXPECT_EQ(SetPixel(dc, 1, 0, PALETTEINDEX(1)), RGB(128, 0, 0)) << "the context fell back to the default palette";
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     EXPECT_TRUE(DeleteObject(next));
     EXPECT_EQ(GdiLiveObjects(), baseline);
 }
@@ -246,7 +246,7 @@ protected:
 };
 
 TEST_F(SixteenColourDevice, HasNoPaletteAndReportsSixteenColours) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     EXPECT_FALSE(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE);
     EXPECT_EQ(GetDeviceCaps(dc, SIZEPALETTE), 0);
     EXPECT_EQ(GetDeviceCaps(dc, PLANES), 4);
@@ -271,7 +271,7 @@ TEST_F(SixteenColourDevice, HasNoPaletteAndReportsSixteenColours) {
         EXPECT_EQ(ScreenColor(int(i), 0), cases[i].second) << i;
     }
     SelectPalette(dc, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
     DeleteObject(bm);
     DeleteObject(p);
 }

@@ -4,8 +4,6 @@
 #include <fstream>
 #include <random>
 
-#include "formats/bitmap_file.h"
-#include "image/packed_dib.h"
 #include "gdi_fixture.h"
 #include "test_support.h"
 
@@ -95,7 +93,7 @@ std::vector<uint8_t> BmpFile(const Dib& d) {
 }
 
 TEST_F(Rle, StreamsDecodeBackToTheSamePixelsAtBothDepths) {
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     std::mt19937 rng(1234);
     for (int bits : {8, 4}) {
         std::vector<COLORREF> colors = bits == 8 ? Distinct256() : kVga;
@@ -119,12 +117,12 @@ TEST_F(Rle, StreamsDecodeBackToTheSamePixelsAtBothDepths) {
         SelectPalette(dc, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
         DeleteObject(pal);
     }
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
 }
 
 TEST_F(Rle, OtherDecodersReadOurStreams) {
     if (!fs::exists("/usr/bin/convert") || !fs::exists("/usr/bin/bmptopnm")) GTEST_SKIP() << "ImageMagick or netpbm missing";
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     std::mt19937 rng(99);
     testsupport::TempDir dir;
     struct Case {
@@ -160,18 +158,42 @@ TEST_F(Rle, OtherDecodersReadOurStreams) {
         SelectPalette(dc, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
         DeleteObject(pal);
     }
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
+}
+
+size_t HeaderAndTableBytes(const BITMAPINFOHEADER& h) {
+    size_t all = size_t(1) << h.biBitCount;
+    return 40 + 4 * (h.biClrUsed && h.biClrUsed < all ? h.biClrUsed : all);
+}
+
+// An RLE bitmap file as one block: header, colour table, then the stream (zero-filled up to biSizeImage).
+// Empty when the file is not a 40-byte-header RLE4/RLE8 bitmap whose parts fit in it.
+std::vector<uint8_t> ReadRleFile(const fs::path& file) {
+    std::vector<uint8_t> f = testsupport::ReadFileBytes(file);
+    if (f.size() < 14 + 40 || f[0] != 'B' || f[1] != 'M') return {};
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, f.data() + 14, 40);
+    uint32_t offset;
+    std::memcpy(&offset, f.data() + 10, 4);
+    bool rle = (h.biCompression == BI_RLE8 && h.biBitCount == 8) || (h.biCompression == BI_RLE4 && h.biBitCount == 4);
+    if (h.biSize != 40 || !rle || h.biWidth <= 0 || h.biHeight <= 0 || h.biSizeImage > f.size()) return {};
+    size_t head = HeaderAndTableBytes(h);
+    if (14 + head > f.size() || offset > f.size()) return {};
+    std::vector<uint8_t> block(f.begin() + 14, f.begin() + long(14 + head));
+    block.insert(block.end(), f.begin() + long(offset), f.end());
+    if (block.size() < head + h.biSizeImage) block.resize(head + h.biSizeImage, 0);
+    return block;
 }
 
 // Decodes a file's pixels through the display into colours.
 bool DecodeFile(const fs::path& file, testsupport::RgbImage& out) {
-    HGLOBAL dib = LoadImageFile(file.c_str());
-    if (!dib) return false;
-    auto* block = static_cast<uint8_t*>(GlobalLock(dib));
-    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(block);
-    HDC dc = GetDC(HWND());
+    std::vector<uint8_t> block = ReadRleFile(file);
+    if (block.empty()) return false;
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
+    size_t head = HeaderAndTableBytes(*h);
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HBITMAP bm = CreateBitmap(h->biWidth, h->biHeight, 1, 24, nullptr);
-    bool ok = bm && SetDIBits(dc, bm, 0, UINT(h->biHeight), DibPixels(block), reinterpret_cast<BITMAPINFO*>(block),
+    bool ok = bm && SetDIBits(dc, bm, 0, UINT(h->biHeight), block.data() + head, reinterpret_cast<BITMAPINFO*>(h),
                               DIB_RGB_COLORS) != 0;
     if (ok) {
         out.width = h->biWidth;
@@ -184,9 +206,7 @@ bool DecodeFile(const fs::path& file, testsupport::RgbImage& out) {
         }
     }
     DeleteObject(bm);
-    ReleaseDC(HWND(), dc);
-    GlobalUnlock(dib);
-    GlobalFree(dib);
+    DeleteDC(dc);
     return ok;
 }
 
@@ -241,7 +261,7 @@ TEST_F(Rle, BadStreamsEndCleanly) {
         DecodeFile(f, got);  // may fail; must not read or write out of bounds (checked under ASan)
     }
     // Hand-made streams: each says something impossible.
-    HDC dc = GetDC(HWND());
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     struct Case {
         const char* what;
         int bits;
@@ -267,7 +287,7 @@ TEST_F(Rle, BadStreamsEndCleanly) {
         std::vector<COLORREF> rgb = Decode(dc, c.stream, 4, 2, c.bits, colors);
         for (int x = 0; x < 4; ++x) EXPECT_EQ(rgb[size_t(4 + x)], c.expectRow0[size_t(x)]) << c.what << " pixel " << x;
     }
-    ReleaseDC(HWND(), dc);
+    DeleteDC(dc);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gdi_control.h"
-#include "host/host.h"
+#include "headless_host.h"
 #include "platform_control.h"
 #include "windows.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "host/sdl/sdl_host.h"
+#include "sdl_host.h"
 #include "platform_control.h"
 #include "windows.h"
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/sdl/sdl_host.h"
+#include "sdl_host.h"
 #include "launcher.h"
 #include "platform_control.h"
-#include "shell.h"
+#include "shell/shell.h"
 
 namespace {
 

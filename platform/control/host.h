@@ -37,10 +37,15 @@ public:
     // True when the host is to be asked at every look for input without waiting; otherwise the platform asks
     // at most every few milliseconds.
     virtual bool WantsEveryPoll() const { return false; }
+    // False when no one at this host answers a message box without an answerer; the box then takes its
+    // default button at once.
+    virtual bool AnswersMessageBoxes() const { return true; }
 };
 
-// Installs the host (not owned; it must outlive its use). nullptr installs the built-in headless host.
+// Installs the host (not owned; it must outlive its use). nullptr installs the default host: the one given
+// to PlatformSetDefaultHost, else a host that shows nothing, keeps time still and never has input.
 void PlatformSetHost(Host* host);
+void PlatformSetDefaultHost(Host* host);
 Host& PlatformHost();
 // True once a host has said that no more input will come.
 bool PlatformHostExhausted();
@@ -85,40 +90,3 @@ void PlatformResetWindows();
 int PlatformLiveProcInstances();
 int PlatformLiveWindows();
 int PlatformLiveMenus();
-
-// ---- The built-in headless host ------------------------------------------------------------------------
-// Virtual time that moves only when asked; input arrives through the Platform*Event functions (or from the
-// idle handler, which runs whenever the program would wait with nothing to do).
-class HeadlessHost : public Host {
-public:
-    const char* Name() const override { return "headless"; }
-    DWORD Now() override { return now_; }
-    void Present(const HostFrame&) override { ++presents_; }
-    bool Pump(bool wait, DWORD timeoutMs) override;
-    void Beep(UINT type) override { beeps_.push_back(type); }
-    bool WantsFrames() const override { return false; }
-    bool WantsEveryPoll() const override { return bool(poll_); }
-
-    void Advance(DWORD ms) { now_ += ms; }
-    void SetTime(DWORD ms) { now_ = ms; }
-    // Called when the program waits for input; returns false when nothing more will come.
-    void SetIdleHandler(std::function<bool(DWORD timeoutMs)> idle) { idle_ = std::move(idle); }
-    // Called when the program looks for input without waiting (PeekMessage), as a long operation does while
-    // it works; input given here is taken at once.
-    void SetPollHandler(std::function<void()> poll) { poll_ = std::move(poll); }
-    const std::vector<UINT>& Beeps() const { return beeps_; }
-    void ClearBeeps() { beeps_.clear(); }
-    int Presents() const { return presents_; }
-    int Pumps() const { return pumps_; }
-
-private:
-    DWORD now_ = 0;
-    int presents_ = 0;
-    int pumps_ = 0;
-    std::vector<UINT> beeps_;
-    std::function<bool(DWORD)> idle_;
-    std::function<void()> poll_;
-};
-
-// The headless host the platform starts with (and returns to after PlatformSetHost(nullptr)).
-HeadlessHost& PlatformHeadlessHost();

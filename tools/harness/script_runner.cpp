@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "dialogs/settings.h"
-#include "document.h"
 #include "gdi_control.h"
-#include "host/host.h"
+#include "headless_host.h"
 #include "platform_control.h"
-#include "shell.h"
+#include "shell/document.h"
+#include "shell/shell.h"
 
 namespace {
 
