@@ -221,7 +221,7 @@ void SetFocusTo(Window* w);
 Window* WindowAt(POINT screen);
 std::vector<Window*> TopLevelWindows();
 
-// ---- Queue (queue.cpp) ---------------------------------------------------------------------------------
+// ---- The message queue, timers and the host (queue.cpp, timers.cpp, host_link.cpp) --------------------
 void Wake();
 void PollHost(bool wait, DWORD timeoutMs);
 DWORD Now();

@@ -1,0 +1,105 @@
+// USER's side of the host seam: which host is installed, its clock, showing frames and asking for input.
+#include "gdi_control.h"
+#include "platform_control.h"
+#include "queue_internal.h"
+#include "wm_internal.h"
+
+namespace wm {
+
+namespace {
+
+// With no host installed: a host that shows nothing, keeps time still and never has input.
+class StillHost : public Host {
+public:
+    const char* Name() const override { return "none"; }
+    DWORD Now() override { return 0; }
+    void Present(const HostFrame&) override {}
+    bool Pump(bool wait, DWORD) override { return !wait; }
+    void Beep(UINT) override {}
+    bool WantsFrames() const override { return false; }
+    bool AnswersMessageBoxes() const override { return false; }
+};
+
+Host* currentHost = nullptr;
+Host* defaultHost = nullptr;
+bool exhausted = false;
+long waitsAfterExhaustion = 0;
+
+}  // namespace
+
+Host& CurrentHost() {
+    static StillHost still;
+    if (currentHost) return *currentHost;
+    return defaultHost ? *defaultHost : still;
+}
+
+DWORD Now() { return CurrentHost().Now(); }
+
+void PollHost(bool wait, DWORD timeoutMs) {
+    if (!CurrentHost().Pump(wait, timeoutMs) && !exhausted) {
+        exhausted = true;
+        ReleaseHeldInput();
+        PostQuitMessage(0);
+    }
+}
+
+void MaybePollHost() {
+    State& s = S();
+    Host& host = CurrentHost();
+    DWORD now = host.Now();
+    // A host may want every look (a scripted user acting between two services of a long operation).
+    if (s.polledOnce && now - s.lastPoll < 5 && !host.WantsEveryPoll()) return;
+    s.polledOnce = true;
+    s.lastPoll = now;
+    if (host.WantsFrames() && now - s.lastPresent >= 16) Present(false);
+    host.Pump(false, 0);  // when nothing more will come, WaitMessage handles the end
+}
+
+void Present(bool force) {
+    State& s = S();
+    Host& host = CurrentHost();
+    if (!host.WantsFrames()) return;
+    if (s.anyNcDirty || s.desktopDirty) FlushFrames();
+    uint64_t gen = GdiScreenGeneration();
+    if (!force && gen == s.presentedGeneration && s.cursor.x == s.presentedCursorX &&
+        s.cursor.y == s.presentedCursorY && s.cursorShape.value == s.presentedCursor)
+        return;
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    PlatformComposeFrame(pixels, w, h, true);
+    HostFrame f;
+    f.width = w;
+    f.height = h;
+    f.pixels = pixels.data();
+    host.Present(f);
+    s.presentedGeneration = gen;
+    s.presentedCursorX = s.cursor.x;
+    s.presentedCursorY = s.cursor.y;
+    s.presentedCursor = s.cursorShape.value;
+    s.lastPresent = host.Now();
+}
+
+long& WaitsAfterExhaustion() { return waitsAfterExhaustion; }
+
+}  // namespace wm
+
+using namespace wm;
+
+void PlatformSetDefaultHost(Host* host) { defaultHost = host; }
+
+void PlatformSetHost(Host* host) {
+    currentHost = host;
+    exhausted = false;
+    waitsAfterExhaustion = 0;
+    State& s = S();
+    s.polledOnce = false;
+    s.presentedGeneration = ~uint64_t(0);
+    if (host)
+        PlatformSetClock([host] { return host->Now(); });
+    else
+        PlatformSetClock([] { return CurrentHost().Now(); });
+}
+
+Host& PlatformHost() { return CurrentHost(); }
+
+bool PlatformHostExhausted() { return exhausted; }
