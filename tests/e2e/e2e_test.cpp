@@ -275,6 +275,36 @@ TEST_P(Transcript, MatchesExpected) {
     }
 }
 
+// Each verb runs only when it may: set-up verbs before start, input and most of "show" once the program
+// runs. Without a "start" line the program starts at the first line that needs it, known verb or not.
+TEST(ScriptVerbs, RunOnlyWhenTheyMay) {
+    struct Case {
+        const char* script;
+        const char* line;  // the transcript holds it
+        bool ok;
+    };
+    const Case cases[] = {
+        {"key a\nstart\n", "error: line 1: key needs the running program (start it first)\n", false},
+        {"show caption\nstart\n", "error: line 1: show needs the running program (start it first)\n", false},
+        {"frobnicate\nstart\n", "error: line 1: frobnicate needs the running program (start it first)\n", false},
+        {"show ini win.ini windows nothing\nstart\n", "ini win.ini [windows] nothing = \"\"\n> start\n", true},
+        {"ini win.ini windows x 1\nshow caption\n", "> show caption\ncaption: Lumora\n", true},
+        {"frobnicate\n", "error: line 1: unknown command frobnicate\n", false},
+        {"start\ndisplay 640x480\n", "error: line 2: display is only allowed before start\n", false},
+        {"start\nstart\n", "error: line 2: the program has started already\n", false},
+        {"start\nwait -1\n", "error: line 2: wait MILLISECONDS\n", false},
+        {"start\nserve 0\n", "error: line 2: serve COUNT\n", false},
+        {"start\nserve 1\n", "error: line 2: serve: the program is not at work\n", false},
+    };
+    for (const Case& c : cases) {
+        std::string transcript;
+        bool ok = !c.ok;
+        ASSERT_TRUE(RunIsolated(c.script, ScriptOptions(), transcript, ok)) << c.script;
+        EXPECT_NE(transcript.find(c.line), std::string::npos) << c.script << "gave:\n" << transcript;
+        EXPECT_EQ(ok, c.ok) << c.script;
+    }
+}
+
 std::vector<std::string> ScriptNames() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(E2eDir() / "scripts"))

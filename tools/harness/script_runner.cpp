@@ -334,9 +334,53 @@ public:
 
 private:
     enum class Step { Continue, Input, Stop };
+    // A script line: its verb (lower case), the text after it, and that text as words.
+    struct Line {
+        std::string command;
+        std::string rest;
+        std::vector<std::string> words;
+    };
+    enum class When { BeforeStart, Always, Running };
+    // Every verb of the script language, when it may run, and its handler. A verb with an `object` takes
+    // only lines whose first word after the verb is that word.
+    struct Verb {
+        const char* name;
+        const char* object;
+        When when;
+        Step (Runner::*run)(const Line&);
+    };
+    static const Verb kVerbs[];
+    // The verb `command` names (followed by `object`), or nullptr for an unknown one.
+    static const Verb* FindVerb(const std::string& command, const std::string& object);
 
     Step Execute(const std::string& line);
+    // Fails a step that is only meaningful before the program starts.
     Step SetupOnly(const std::string& command);
+    // False, with the step failed, when the program has not started or its main window is gone.
+    bool ProgramRuns(const std::string& command);
+    // The step's one word as a count of at least `least`; false, with the step failed by `usage`, otherwise.
+    bool CountArgument(const Line& l, int least, const char* usage, int& value);
+    // The text after the verb, not empty; false, with the step failed (by `usage` when it is empty), otherwise.
+    bool RestArgument(const Line& l, const char* usage, std::string& text);
+
+    Step Display(const Line& l);
+    Step ShowCommand(const Line& l);
+    Step Module(const Line& l);
+    Step Ini(const Line& l);
+    Step Hook(const Line& l);
+    Step StartStep(const Line& l);
+    Step Answer(const Line& l);
+    Step Key(const Line& l);
+    Step Type(const Line& l);
+    Step Click(const Line& l);
+    Step Drag(const Line& l);
+    Step Menu(const Line& l);
+    Step Close(const Line& l);
+    Step Wait(const Line& l);
+    Step Serve(const Line& l);
+    Step Screenshot(const Line& l);
+    Step Show(const Line& l);
+    Step ShowIni(const Line& l);
     bool Idle();
     void Poll();
     void RunLines();
@@ -509,291 +553,354 @@ void Runner::ShowWindows() {
     }
 }
 
-// Steps that are only meaningful before the program starts.
+// ---- Steps ---------------------------------------------------------------------------------------------
+
 Runner::Step Runner::SetupOnly(const std::string& command) {
     Fail(command + " is only allowed before start");
     return Step::Stop;
 }
 
-Runner::Step Runner::Execute(const std::string& rawLine) {
-    std::string line = Trim(rawLine);
-    if (line.empty() || line[0] == '#') return Step::Continue;
-    out_ << "> " << line << "\n";
-    size_t blank = line.find_first_of(" \t");
-    std::string command = Lower(line.substr(0, blank));
-    std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
-    std::vector<std::string> words;
-    std::string error;
-    if (!SplitWords(rest, words, error)) {
-        Fail(error);
-        return Step::Stop;
-    }
-    HeadlessHost& host = PlatformHeadlessHost();
-
-    // ---- set-up ----
-    if (command == "display") {
-        if (started_) return SetupOnly(command);
-        int w = 0, h = 0, bits = 8;
-        if (words.size() != 1 || std::sscanf(words[0].c_str(), "%dx%dx%d", &w, &h, &bits) < 2 ||
-            (bits != 4 && bits != 8) || w < 320 || h < 200 || w > 4096 || h > 4096) {
-            Fail("display WIDTHxHEIGHT[x4|x8]");
-            return Step::Stop;
-        }
-        PlatformConfig().displayWidth = w;
-        PlatformConfig().displayHeight = h;
-        PlatformConfig().displayBits = bits;
-        GdiResetDisplay();
-        return Step::Continue;
-    }
-    if (command == "showcmd") {
-        if (started_) return SetupOnly(command);
-        std::string how = words.size() == 1 ? Lower(words[0]) : "";
-        if (how == "normal") showCommand_ = SW_SHOWNORMAL;
-        else if (how == "maximized") showCommand_ = SW_SHOWMAXIMIZED;
-        else if (how == "minimized") showCommand_ = SW_SHOWMINIMIZED;
-        else {
-            Fail("showcmd normal|maximized|minimized");
-            return Step::Stop;
-        }
-        return Step::Continue;
-    }
-    if (command == "module") {
-        if (started_) return SetupOnly(command);
-        std::string dos;
-        if (!RestText(rest, dos, error) || dos.empty()) {
-            Fail(error.empty() ? "module DOS-PATH" : error);
-            return Step::Stop;
-        }
-        std::string hostPath = PlatformDosToHost(dos);
-        if (hostPath.empty()) {
-            Fail("no drive holds " + dos);
-            return Step::Stop;
-        }
-        PlatformConfig().moduleFile = hostPath;
-        return Step::Continue;
-    }
-    if (command == "ini") {
-        if (words.size() != 4) {
-            Fail("ini FILE SECTION KEY VALUE");
-            return Step::Stop;
-        }
-        if (Lower(words[0]) == "win.ini")
-            WriteProfileString(words[1].c_str(), words[2].c_str(), words[3].c_str());
-        else
-            WritePrivateProfileString(words[1].c_str(), words[2].c_str(), words[3].c_str(), words[0].c_str());
-        return Step::Continue;
-    }
-    if (command == "hook") {
-        if (words.empty() || !options_.hooks.count(words[0])) {
-            Fail("no hook " + (words.empty() ? std::string() : words[0]));
-            return Step::Stop;
-        }
-        std::string output;
-        if (!options_.hooks.at(words[0])(std::vector<std::string>(words.begin() + 1, words.end()), output)) {
-            Fail(output);
-            return Step::Stop;
-        }
-        if (!output.empty()) out_ << output << "\n";
-        // Whatever the step set going (sizes, paints) runs before the next line.
-        return started_ ? Step::Input : Step::Continue;
-    }
-    if (command == "start") {
-        if (started_) {
-            Fail("the program has started already");
-            return Step::Stop;
-        }
-        std::string commandLine;
-        if (!RestText(rest, commandLine, error)) {
-            Fail(error);
-            return Step::Stop;
-        }
-        if (Trim(rest).empty()) commandLine = options_.commandLine;
-        Start(commandLine);
-        return Step::Stop;
-    }
-    if (command == "answer") {
-        int answer = 0;
-        for (const AnswerName& a : kAnswers)
-            if (!words.empty() && Lower(words[0]) == a.name) answer = a.id;
-        bool withShot = words.size() == 3 && Lower(words[1]) == "screenshot";
-        if (!answer || (words.size() != 1 && !withShot)) {
-            Fail("answer ok|cancel|yes|no|abort|retry|ignore [screenshot FILE]");
-            return Step::Stop;
-        }
-        answers_.push_back({answer, withShot ? words[2] : std::string()});
-        return Step::Continue;
-    }
-    if (command == "show" && !words.empty() && Lower(words[0]) == "ini") {
-        if (words.size() != 4) {
-            Fail("show ini FILE SECTION KEY");
-            return Step::Stop;
-        }
-        char value[256] = "";
-        if (Lower(words[1]) == "win.ini")
-            GetProfileString(words[2].c_str(), words[3].c_str(), "", value, sizeof value);
-        else
-            GetPrivateProfileString(words[2].c_str(), words[3].c_str(), "", value, sizeof value, words[1].c_str());
-        out_ << "ini " << words[1] << " [" << words[2] << "] " << words[3] << " = " << Quote(value) << "\n";
-        return Step::Continue;
-    }
-
+bool Runner::ProgramRuns(const std::string& command) {
     if (!started_) {
         Fail(command + " needs the running program (start it first)");
-        return Step::Stop;
+        return false;
     }
     if (!IsWindow(Main())) {
         Fail(command + ": the main window is gone");
+        return false;
+    }
+    return true;
+}
+
+bool Runner::RestArgument(const Line& l, const char* usage, std::string& text) {
+    std::string error;
+    if (!RestText(l.rest, text, error) || text.empty()) {
+        Fail(error.empty() ? usage : error);
+        return false;
+    }
+    return true;
+}
+
+bool Runner::CountArgument(const Line& l, int least, const char* usage, int& value) {
+    if (l.words.size() != 1 || !ParseInt(l.words[0], value) || value < least) {
+        Fail(usage);
+        return false;
+    }
+    return true;
+}
+
+Runner::Step Runner::Display(const Line& l) {
+    int w = 0, h = 0, bits = 8;
+    if (l.words.size() != 1 || std::sscanf(l.words[0].c_str(), "%dx%dx%d", &w, &h, &bits) < 2 ||
+        (bits != 4 && bits != 8) || w < 320 || h < 200 || w > 4096 || h > 4096) {
+        Fail("display WIDTHxHEIGHT[x4|x8]");
         return Step::Stop;
     }
+    PlatformConfig().displayWidth = w;
+    PlatformConfig().displayHeight = h;
+    PlatformConfig().displayBits = bits;
+    GdiResetDisplay();
+    return Step::Continue;
+}
 
-    // ---- input ----
-    if (command == "key" || command == "press" || command == "release") {
-        std::vector<int> keys;
-        if (words.size() != 1 || !ParseChord(words[0], keys) || (command != "key" && keys.size() != 1)) {
-            Fail(command + " KEY (keys: Shift+Alt+F2, Escape, PageDown, a, 7 ...)");
-            return Step::Stop;
-        }
-        if (command == "press") {
-            PlatformKeyEvent(keys[0], true);
-        } else if (command == "release") {
-            PlatformKeyEvent(keys[0], false);
-        } else {
-            for (int vk : keys) PlatformKeyEvent(vk, true);
-            for (size_t i = keys.size(); i-- > 0;) PlatformKeyEvent(keys[i], false);
-        }
-        return Step::Input;
+Runner::Step Runner::ShowCommand(const Line& l) {
+    std::string how = l.words.size() == 1 ? Lower(l.words[0]) : "";
+    if (how == "normal") showCommand_ = SW_SHOWNORMAL;
+    else if (how == "maximized") showCommand_ = SW_SHOWMAXIMIZED;
+    else if (how == "minimized") showCommand_ = SW_SHOWMINIMIZED;
+    else {
+        Fail("showcmd normal|maximized|minimized");
+        return Step::Stop;
     }
-    if (command == "type") {
-        std::string text;
-        if (!RestText(rest, text, error) || text.empty()) {
-            Fail(error.empty() ? "type TEXT" : error);
-            return Step::Stop;
-        }
-        for (unsigned char c : text) PlatformTypeChar(c);
-        return Step::Input;
-    }
-    if (command == "click" || command == "rclick" || command == "dblclick" || command == "move") {
-        std::vector<POINT> p;
-        if (!ToScreen(words, 0, 1, p)) {
-            Fail(command + " [screen] X Y");
-            return Step::Stop;
-        }
-        PlatformMouseMoveEvent(p[0].x, p[0].y);
-        int button = command == "rclick" ? 1 : 0;
-        int clicks = command == "move" ? 0 : command == "dblclick" ? 2 : 1;
-        for (int i = 0; i < clicks; ++i) {
-            PlatformMouseButtonEvent(button, true, p[0].x, p[0].y);
-            PlatformMouseButtonEvent(button, false, p[0].x, p[0].y);
-        }
-        return Step::Input;
-    }
-    if (command == "drag") {
-        std::vector<POINT> p;
-        if (!ToScreen(words, 0, 2, p)) {
-            Fail("drag [screen] X1 Y1 X2 Y2");
-            return Step::Stop;
-        }
-        PlatformMouseMoveEvent(p[0].x, p[0].y);
-        PlatformMouseButtonEvent(0, true, p[0].x, p[0].y);
-        // A few steps on the way, as a hand would move.
-        constexpr int kSteps = 4;
-        for (int i = 1; i <= kSteps; ++i)
-            PlatformMouseMoveEvent(p[0].x + (p[1].x - p[0].x) * i / kSteps, p[0].y + (p[1].y - p[0].y) * i / kSteps);
-        PlatformMouseButtonEvent(0, false, p[1].x, p[1].y);
-        return Step::Input;
-    }
-    if (command == "menu") {
-        std::string spec = Trim(rest);
-        HMENU bar = GetMenu(Main());
-        MenuSpot spot;
-        if (spec.empty() || !bar || !FindMenuItem(bar, spec, spot) || GetSubMenu(spot.menu, spot.position)) {
-            Fail("no menu command " + spec);
-            return Step::Stop;
-        }
-        // As when the user opens the menu: the program sets the states first, and a gray item does nothing.
-        SendMessage(Main(), WM_INITMENU, WPARAM(bar.value), 0);
-        UINT state = GetMenuState(spot.menu, UINT(spot.position), MF_BYPOSITION);
-        if (state & (MF_GRAYED | MF_DISABLED)) {
-            out_ << "menu " << spot.name << " is grayed: nothing happens\n";
-            return Step::Continue;
-        }
-        PostMessage(Main(), WM_COMMAND, WPARAM(GetMenuItemID(spot.menu, spot.position)), 0);
-        return Step::Input;
-    }
-    if (command == "close") {
-        PlatformCloseRequest();
-        return Step::Input;
-    }
-    if (command == "wait") {
-        int ms = 0;
-        if (words.size() != 1 || !ParseInt(words[0], ms) || ms < 0) {
-            Fail("wait MILLISECONDS");
-            return Step::Stop;
-        }
-        host.Advance(DWORD(ms));
-        return Step::Input;
-    }
+    return Step::Continue;
+}
 
-    if (command == "serve") {
-        int count = 0;
-        if (words.size() != 1 || !ParseInt(words[0], count) || count < 1) {
-            Fail("serve COUNT");
-            return Step::Stop;
-        }
-        if (!Busy) {
-            Fail("serve: the program is not at work");
-            return Step::Stop;
-        }
-        servesLeft_ = count;
-        return Step::Input;
+Runner::Step Runner::Module(const Line& l) {
+    std::string dos;
+    if (!RestArgument(l, "module DOS-PATH", dos)) return Step::Stop;
+    std::string hostPath = PlatformDosToHost(dos);
+    if (hostPath.empty()) {
+        Fail("no drive holds " + dos);
+        return Step::Stop;
     }
+    PlatformConfig().moduleFile = hostPath;
+    return Step::Continue;
+}
 
-    // ---- what the user sees ----
-    if (command == "screenshot") {
-        bool window = words.size() == 2 && Lower(words[1]) == "window";
-        if (words.size() != 1 && !window) {
-            Fail("screenshot FILE.png [window]");
-            return Step::Stop;
-        }
-        RECT r;
-        if (window) GetWindowRect(Main(), &r);
-        bool written = window ? GdiSaveScreenRectPng(ScreenshotPath(words[0]), r)
-                              : PlatformScreenshot(ScreenshotPath(words[0]), true);
-        if (!written) Fail("cannot write " + words[0]);
-        return failed_ ? Step::Stop : Step::Continue;
+Runner::Step Runner::Ini(const Line& l) {
+    const std::vector<std::string>& words = l.words;
+    if (words.size() != 4) {
+        Fail("ini FILE SECTION KEY VALUE");
+        return Step::Stop;
     }
-    if (command == "show") {
-        std::string what = words.empty() ? "" : Lower(words[0]);
-        if (what.empty()) {
-            ShowCaption();
-            ShowWindowState();
-            ShowScroll();
-        } else if (what == "caption") {
-            ShowCaption();
-        } else if (what == "window") {
-            ShowWindowState();
-        } else if (what == "scroll") {
-            ShowScroll();
-        } else if (what == "menu") {
-            std::string r = Trim(rest);
-            ShowMenu(Trim(r.substr(4)));
-        } else if (what == "cursor") {
-            ShowCursor();
-        } else if (what == "windows") {
-            ShowWindows();
-        } else if (what == "help") {
-            HelpViewerState help = PlatformHelpViewer();
-            if (help.open)
-                out_ << "help: " << help.title << " (topic " << help.topic << ")\n";
-            else
-                out_ << "help: closed\n";
-        } else {
-            Fail("show [caption|window|scroll|menu [ITEM]|cursor|windows|help|ini FILE SECTION KEY]");
-        }
-        return failed_ ? Step::Stop : Step::Continue;
+    if (Lower(words[0]) == "win.ini")
+        WriteProfileString(words[1].c_str(), words[2].c_str(), words[3].c_str());
+    else
+        WritePrivateProfileString(words[1].c_str(), words[2].c_str(), words[3].c_str(), words[0].c_str());
+    return Step::Continue;
+}
+
+Runner::Step Runner::Hook(const Line& l) {
+    const std::vector<std::string>& words = l.words;
+    if (words.empty() || !options_.hooks.count(words[0])) {
+        Fail("no hook " + (words.empty() ? std::string() : words[0]));
+        return Step::Stop;
     }
-    Fail("unknown command " + command);
+    std::string output;
+    if (!options_.hooks.at(words[0])(std::vector<std::string>(words.begin() + 1, words.end()), output)) {
+        Fail(output);
+        return Step::Stop;
+    }
+    if (!output.empty()) out_ << output << "\n";
+    // Whatever the step set going (sizes, paints) runs before the next line.
+    return started_ ? Step::Input : Step::Continue;
+}
+
+Runner::Step Runner::StartStep(const Line& l) {
+    if (started_) {
+        Fail("the program has started already");
+        return Step::Stop;
+    }
+    std::string commandLine, error;
+    if (!RestText(l.rest, commandLine, error)) {
+        Fail(error);
+        return Step::Stop;
+    }
+    if (Trim(l.rest).empty()) commandLine = options_.commandLine;
+    Start(commandLine);
     return Step::Stop;
+}
+
+Runner::Step Runner::Answer(const Line& l) {
+    const std::vector<std::string>& words = l.words;
+    int answer = 0;
+    for (const AnswerName& a : kAnswers)
+        if (!words.empty() && Lower(words[0]) == a.name) answer = a.id;
+    bool withShot = words.size() == 3 && Lower(words[1]) == "screenshot";
+    if (!answer || (words.size() != 1 && !withShot)) {
+        Fail("answer ok|cancel|yes|no|abort|retry|ignore [screenshot FILE]");
+        return Step::Stop;
+    }
+    answers_.push_back({answer, withShot ? words[2] : std::string()});
+    return Step::Continue;
+}
+
+Runner::Step Runner::Key(const Line& l) {
+    const std::string& command = l.command;
+    std::vector<int> keys;
+    if (l.words.size() != 1 || !ParseChord(l.words[0], keys) || (command != "key" && keys.size() != 1)) {
+        Fail(command + " KEY (keys: Shift+Alt+F2, Escape, PageDown, a, 7 ...)");
+        return Step::Stop;
+    }
+    if (command == "press") {
+        PlatformKeyEvent(keys[0], true);
+    } else if (command == "release") {
+        PlatformKeyEvent(keys[0], false);
+    } else {
+        for (int vk : keys) PlatformKeyEvent(vk, true);
+        for (size_t i = keys.size(); i-- > 0;) PlatformKeyEvent(keys[i], false);
+    }
+    return Step::Input;
+}
+
+Runner::Step Runner::Type(const Line& l) {
+    std::string text;
+    if (!RestArgument(l, "type TEXT", text)) return Step::Stop;
+    for (unsigned char c : text) PlatformTypeChar(c);
+    return Step::Input;
+}
+
+Runner::Step Runner::Click(const Line& l) {
+    const std::string& command = l.command;
+    std::vector<POINT> p;
+    if (!ToScreen(l.words, 0, 1, p)) {
+        Fail(command + " [screen] X Y");
+        return Step::Stop;
+    }
+    PlatformMouseMoveEvent(p[0].x, p[0].y);
+    int button = command == "rclick" ? 1 : 0;
+    int clicks = command == "move" ? 0 : command == "dblclick" ? 2 : 1;
+    for (int i = 0; i < clicks; ++i) {
+        PlatformMouseButtonEvent(button, true, p[0].x, p[0].y);
+        PlatformMouseButtonEvent(button, false, p[0].x, p[0].y);
+    }
+    return Step::Input;
+}
+
+Runner::Step Runner::Drag(const Line& l) {
+    std::vector<POINT> p;
+    if (!ToScreen(l.words, 0, 2, p)) {
+        Fail("drag [screen] X1 Y1 X2 Y2");
+        return Step::Stop;
+    }
+    PlatformMouseMoveEvent(p[0].x, p[0].y);
+    PlatformMouseButtonEvent(0, true, p[0].x, p[0].y);
+    // A few steps on the way, as a hand would move.
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i)
+        PlatformMouseMoveEvent(p[0].x + (p[1].x - p[0].x) * i / kSteps, p[0].y + (p[1].y - p[0].y) * i / kSteps);
+    PlatformMouseButtonEvent(0, false, p[1].x, p[1].y);
+    return Step::Input;
+}
+
+Runner::Step Runner::Menu(const Line& l) {
+    std::string spec = Trim(l.rest);
+    HMENU bar = GetMenu(Main());
+    MenuSpot spot;
+    if (spec.empty() || !bar || !FindMenuItem(bar, spec, spot) || GetSubMenu(spot.menu, spot.position)) {
+        Fail("no menu command " + spec);
+        return Step::Stop;
+    }
+    // As when the user opens the menu: the program sets the states first, and a gray item does nothing.
+    SendMessage(Main(), WM_INITMENU, WPARAM(bar.value), 0);
+    UINT state = GetMenuState(spot.menu, UINT(spot.position), MF_BYPOSITION);
+    if (state & (MF_GRAYED | MF_DISABLED)) {
+        out_ << "menu " << spot.name << " is grayed: nothing happens\n";
+        return Step::Continue;
+    }
+    PostMessage(Main(), WM_COMMAND, WPARAM(GetMenuItemID(spot.menu, spot.position)), 0);
+    return Step::Input;
+}
+
+Runner::Step Runner::Close(const Line&) {
+    PlatformCloseRequest();
+    return Step::Input;
+}
+
+Runner::Step Runner::Wait(const Line& l) {
+    int ms = 0;
+    if (!CountArgument(l, 0, "wait MILLISECONDS", ms)) return Step::Stop;
+    PlatformHeadlessHost().Advance(DWORD(ms));
+    return Step::Input;
+}
+
+Runner::Step Runner::Serve(const Line& l) {
+    int count = 0;
+    if (!CountArgument(l, 1, "serve COUNT", count)) return Step::Stop;
+    if (!Busy) {
+        Fail("serve: the program is not at work");
+        return Step::Stop;
+    }
+    servesLeft_ = count;
+    return Step::Input;
+}
+
+Runner::Step Runner::Screenshot(const Line& l) {
+    const std::vector<std::string>& words = l.words;
+    bool window = words.size() == 2 && Lower(words[1]) == "window";
+    if (words.size() != 1 && !window) {
+        Fail("screenshot FILE.png [window]");
+        return Step::Stop;
+    }
+    RECT r;
+    if (window) GetWindowRect(Main(), &r);
+    bool written = window ? GdiSaveScreenRectPng(ScreenshotPath(words[0]), r)
+                          : PlatformScreenshot(ScreenshotPath(words[0]), true);
+    if (!written) Fail("cannot write " + words[0]);
+    return failed_ ? Step::Stop : Step::Continue;
+}
+
+Runner::Step Runner::ShowIni(const Line& l) {
+    const std::vector<std::string>& words = l.words;
+    if (words.size() != 4) {
+        Fail("show ini FILE SECTION KEY");
+        return Step::Stop;
+    }
+    char value[256] = "";
+    if (Lower(words[1]) == "win.ini")
+        GetProfileString(words[2].c_str(), words[3].c_str(), "", value, sizeof value);
+    else
+        GetPrivateProfileString(words[2].c_str(), words[3].c_str(), "", value, sizeof value, words[1].c_str());
+    out_ << "ini " << words[1] << " [" << words[2] << "] " << words[3] << " = " << Quote(value) << "\n";
+    return Step::Continue;
+}
+
+Runner::Step Runner::Show(const Line& l) {
+    std::string what = l.words.empty() ? "" : Lower(l.words[0]);
+    if (what.empty()) {
+        ShowCaption();
+        ShowWindowState();
+        ShowScroll();
+    } else if (what == "caption") {
+        ShowCaption();
+    } else if (what == "window") {
+        ShowWindowState();
+    } else if (what == "scroll") {
+        ShowScroll();
+    } else if (what == "menu") {
+        std::string r = Trim(l.rest);
+        ShowMenu(Trim(r.substr(4)));
+    } else if (what == "cursor") {
+        ShowCursor();
+    } else if (what == "windows") {
+        ShowWindows();
+    } else if (what == "help") {
+        HelpViewerState help = PlatformHelpViewer();
+        if (help.open)
+            out_ << "help: " << help.title << " (topic " << help.topic << ")\n";
+        else
+            out_ << "help: closed\n";
+    } else {
+        Fail("show [caption|window|scroll|menu [ITEM]|cursor|windows|help|ini FILE SECTION KEY]");
+    }
+    return failed_ ? Step::Stop : Step::Continue;
+}
+
+const Runner::Verb Runner::kVerbs[] = {
+    {"display", nullptr, When::BeforeStart, &Runner::Display},
+    {"showcmd", nullptr, When::BeforeStart, &Runner::ShowCommand},
+    {"module", nullptr, When::BeforeStart, &Runner::Module},
+    {"ini", nullptr, When::Always, &Runner::Ini},
+    {"hook", nullptr, When::Always, &Runner::Hook},
+    {"start", nullptr, When::Always, &Runner::StartStep},
+    {"answer", nullptr, When::Always, &Runner::Answer},
+    {"show", "ini", When::Always, &Runner::ShowIni},
+    {"show", nullptr, When::Running, &Runner::Show},
+    {"key", nullptr, When::Running, &Runner::Key},
+    {"press", nullptr, When::Running, &Runner::Key},
+    {"release", nullptr, When::Running, &Runner::Key},
+    {"type", nullptr, When::Running, &Runner::Type},
+    {"click", nullptr, When::Running, &Runner::Click},
+    {"rclick", nullptr, When::Running, &Runner::Click},
+    {"dblclick", nullptr, When::Running, &Runner::Click},
+    {"move", nullptr, When::Running, &Runner::Click},
+    {"drag", nullptr, When::Running, &Runner::Drag},
+    {"menu", nullptr, When::Running, &Runner::Menu},
+    {"close", nullptr, When::Running, &Runner::Close},
+    {"wait", nullptr, When::Running, &Runner::Wait},
+    {"serve", nullptr, When::Running, &Runner::Serve},
+    {"screenshot", nullptr, When::Running, &Runner::Screenshot},
+};
+
+const Runner::Verb* Runner::FindVerb(const std::string& command, const std::string& object) {
+    for (const Verb& v : kVerbs)
+        if (command == v.name && (!v.object || Lower(object) == v.object)) return &v;
+    return nullptr;
+}
+
+Runner::Step Runner::Execute(const std::string& rawLine) {
+    std::string text = Trim(rawLine);
+    if (text.empty() || text[0] == '#') return Step::Continue;
+    out_ << "> " << text << "\n";
+    size_t blank = text.find_first_of(" \t");
+    Line line;
+    line.command = Lower(text.substr(0, blank));
+    line.rest = blank == std::string::npos ? "" : text.substr(blank + 1);
+    std::string error;
+    if (!SplitWords(line.rest, line.words, error)) {
+        Fail(error);
+        return Step::Stop;
+    }
+    const Verb* verb = FindVerb(line.command, line.words.empty() ? "" : line.words[0]);
+    // An unknown verb is reported as such only once the program runs.
+    When when = verb ? verb->when : When::Running;
+    if (when == When::BeforeStart && started_) return SetupOnly(line.command);
+    if (when == When::Running && !ProgramRuns(line.command)) return Step::Stop;
+    if (!verb) {
+        Fail("unknown command " + line.command);
+        return Step::Stop;
+    }
+    return (this->*verb->run)(line);
 }
 
 // The program waits: run script lines until one of them gives it something to do.
@@ -888,9 +995,11 @@ ScriptResult Runner::Run() {
     while (!failed_ && !started_ && next_ < lines_.size()) {
         lineNumber_ = int(next_ + 1);
         std::string t = Lower(Trim(lines_[next_]));
-        std::string first = t.substr(0, t.find_first_of(" \t"));
-        bool setup = t.empty() || t[0] == '#' || first == "display" || first == "module" || first == "showcmd" || first == "ini" ||
-                     first == "hook" || first == "answer" || first == "start" || t.rfind("show ini", 0) == 0;
+        std::istringstream words(t);
+        std::string command, object;
+        words >> command >> object;
+        const Verb* verb = FindVerb(command, object);
+        bool setup = t.empty() || t[0] == '#' || (verb && verb->when != When::Running);
         if (!setup && !hasStart) {
             Start(options_.commandLine);
             break;
