@@ -1,4 +1,4 @@
-// The platform's services as the program sees them. Parts arrive with their subsystems.
+// The platform's services as the program sees them: the one header the program includes.
 #pragma once
 
 #include "gdi.h"

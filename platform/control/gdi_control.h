@@ -1,4 +1,4 @@
-// Controls of the display for hosts, tools and tests; the program proper never calls these.
+// Controls of the display for hosts, tools and tests; the program cannot include them.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,4 @@
-// Controls of the platform itself, for hosts, tools and tests. The program proper never calls these.
+// Controls of the platform itself, for hosts, tools and tests; the program cannot include them.
 // Settings come from LUMORA_* environment variables and SYSTEM.INI [Lumora] in the Windows directory;
 // PlatformInit reads them, and the setters below override them.
 #pragma once
@@ -51,13 +51,15 @@ void PlatformSetClock(std::function<DWORD()> clock);
 void PlatformUseVirtualClock(DWORD startMilliseconds);
 void PlatformAdvanceClock(DWORD milliseconds);
 
-// Message boxes. Until a window manager runs them, each box is recorded and answered by the host's
-// answerer (default: the first button), so tests and the script runner can read them.
+// A message box as it was shown, and the button that answered it.
 struct MessageBoxRecord {
     std::string text;
     std::string caption;
     UINT type = 0;
     int answer = 0;
 };
+// Answers each box while it is on the screen; an answer of 0 leaves it to the user. Without an answerer, a
+// host where no one answers boxes gives the default button at once.
 void PlatformSetMessageBoxAnswerer(std::function<int(const MessageBoxRecord&)> answerer);
+// Every box shown, oldest first, so tests and the script runner can read them.
 std::vector<MessageBoxRecord>& PlatformMessageBoxLog();
