@@ -52,6 +52,24 @@ TEST_F(Boxes, WithoutOwnerTheDefaultCaptionAndEveryWindowWaits) {
     EXPECT_EQ(MessageBox(main, "Replace?", "Lumora", MB_YESNO | MB_DEFBUTTON2), IDNO);
 }
 
+// Without an answerer, a box waits for the user only on a host that has one at it (as the SDL host does).
+TEST_F(Boxes, WithoutAnAnswererAnAttendedHostLeavesTheBoxToTheUser) {
+    HWND main = Shown();
+    struct AttendedHost : HeadlessHost {
+        bool AnswersMessageBoxes() const override { return true; }
+    } attended;
+    int waits = 0;
+    attended.SetIdleHandler([&](DWORD) {
+        ++waits;
+        Key(VK_ESCAPE);
+        return true;
+    });
+    PlatformSetHost(&attended);
+    EXPECT_EQ(MessageBox(main, "Replace?", "Lumora", MB_YESNOCANCEL), IDCANCEL);
+    EXPECT_EQ(waits, 1);
+    PlatformSetHost(nullptr);
+}
+
 TEST_F(Boxes, KeysAndClicksAnswerInTheModalLoop) {
     HWND main = Shown();
     struct Case {
