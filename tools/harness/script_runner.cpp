@@ -977,8 +977,8 @@ ScriptResult Runner::Run() {
     } else {
         PlatformConfig().windowsDirectory = options_.windowsDir;
     }
-    PlatformSetHost(nullptr);
     HeadlessHost& host = PlatformHeadlessHost();
+    PlatformSetHost(&host);
     host.SetTime(0);
     host.ClearBeeps();
     GdiResetDisplay();
