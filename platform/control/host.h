@@ -42,9 +42,10 @@ public:
     virtual bool AnswersMessageBoxes() const { return true; }
 };
 
-// Installs the host (not owned; it must outlive its use). nullptr installs the default host: the one given
-// to PlatformSetDefaultHost, else a host that shows nothing, keeps time still and never has input.
+// Installs the host (not owned; it must outlive its use). nullptr installs the default host.
 void PlatformSetHost(Host* host);
+// The host in use while none is installed; the headless host makes itself the default when it is linked.
+// Without a default, a host that shows nothing, keeps time still and never has input.
 void PlatformSetDefaultHost(Host* host);
 Host& PlatformHost();
 // True once a host has said that no more input will come.
