@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "common/handle_table.h"
 #include "wm_internal.h"
 
 namespace wm {
@@ -34,35 +35,25 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
-struct Menus {
-    std::unordered_map<uint16_t, std::unique_ptr<Menu>> all;
-    uint16_t next = 0x0100;
-};
-
-Menus& menus() {
-    static Menus m;
-    return m;
+// Menus keep the handle values of windows' numbering: 0x0100 upwards.
+common::HandleTable<std::unique_ptr<Menu>>& menus() {
+    static common::HandleTable<std::unique_ptr<Menu>> all(common::HandleNumbering{0x0100, 0});
+    return all;
 }
 
 Menu* M(uint16_t h) {
-    auto& all = menus().all;
-    auto it = all.find(h);
-    return it == all.end() ? nullptr : it->second.get();
+    std::unique_ptr<Menu>* m = menus().find(h);
+    return m ? m->get() : nullptr;
 }
 
-Menu* newMenu(bool popup) {
-    Menus& ms = menus();
-    uint16_t h;
-    do {
-        h = ms.next++;
-        if (ms.next == 0) ms.next = 0x0100;
-    } while (h < 0x0100 || ms.all.count(h));
+// The new menu's handle; 0 when the table is full.
+uint16_t newMenu(bool popup) {
     auto m = std::make_unique<Menu>();
-    m->handle = h;
     m->popup = popup;
     Menu* p = m.get();
-    ms.all[h] = std::move(m);
-    return p;
+    uint16_t handle = menus().add(std::move(m));
+    if (handle) p->handle = handle;
+    return handle;
 }
 
 // The label before "\t" and the accelerator text after it.
@@ -262,12 +253,12 @@ void registerPopupClass() {
 }
 
 void menuChanged(uint16_t menu) {
-    for (auto& [h, w] : S().windows) {
+    S().windows.forEach([&](uint16_t h, std::unique_ptr<Window>& w) {
         if (!(w->style & WS_CHILD) && w->menu == menu) InvalidateFrame(*w);
         if (auto* info = static_cast<PopupInfo*>(w->internal.get());
             info && w->cls && w->cls->name == "#MENU" && info->menu == menu)
             InvalidateRect(HWND(h), nullptr, FALSE);
-    }
+    });
 }
 
 MenuItem* findItem(uint16_t menu, UINT item, UINT flags, Menu** owner = nullptr) {
@@ -697,15 +688,14 @@ void appendItem(Menu& m, UINT flags, UINT id, uint16_t popup, LPCSTR text) {
 }
 
 uint16_t buildMenu(const std::vector<MenuItemTemplate>& t, size_t& i, bool popup) {
-    Menu* m = newMenu(popup);
-    uint16_t handle = m->handle;
+    uint16_t handle = newMenu(popup);
     while (i < t.size()) {
         const MenuItemTemplate item = t[i++];
         uint16_t sub = 0;
         if (item.flags & MF_POPUP) sub = buildMenu(t, i, true);
-        Menu* self = M(handle);
-        if (!self) break;
-        appendItem(*self, item.flags & ~MF_END, (item.flags & MF_POPUP) ? 0 : item.id, sub, item.text);
+        // Without a menu of its own the template is still read to its end, so the parent's items stay its own.
+        if (Menu* self = M(handle))
+            appendItem(*self, item.flags & ~MF_END, (item.flags & MF_POPUP) ? 0 : item.id, sub, item.text);
         if (item.flags & MF_END) break;
     }
     return handle;
@@ -745,9 +735,10 @@ void DrawMenuBar(HDC dc, Window& w, const RECT& bar, int) {
 }
 
 uint16_t MakeSystemMenu(const Window&) {
-    Menu* m = newMenu(true);
+    uint16_t h = newMenu(true);
+    Menu* m = M(h);
+    if (!m) return 0;
     m->system = true;
-    uint16_t h = m->handle;
     appendItem(*m, 0, SC_RESTORE, 0, "&Restore");
     appendItem(*m, 0, SC_MOVE, 0, "&Move");
     appendItem(*m, 0, SC_SIZE, 0, "&Size");
@@ -764,7 +755,7 @@ void DestroyMenuTree(uint16_t menu) {
     std::vector<uint16_t> subs;
     for (const MenuItem& it : m->items)
         if (it.flags & MF_POPUP) subs.push_back(it.popup);
-    menus().all.erase(menu);
+    menus().remove(menu);
     for (uint16_t s : subs) DestroyMenuTree(s);
 }
 
@@ -840,8 +831,8 @@ HMENU LoadMenu(HINSTANCE, LPCSTR name) {
     return HMENU(buildMenu(*t, i, false));
 }
 
-HMENU CreateMenu() { return HMENU(newMenu(false)->handle); }
-HMENU CreatePopupMenu() { return HMENU(newMenu(true)->handle); }
+HMENU CreateMenu() { return HMENU(newMenu(false)); }
+HMENU CreatePopupMenu() { return HMENU(newMenu(true)); }
 
 BOOL DestroyMenu(HMENU menu) {
     if (!M(menu.value)) return FALSE;
@@ -971,4 +962,4 @@ BOOL TrackPopupMenu(HMENU popup, UINT, int x, int y, int, HWND owner, const RECT
     return TRUE;
 }
 
-int PlatformLiveMenus() { return int(menus().all.size()); }
+int PlatformLiveMenus() { return menus().size(); }

@@ -14,13 +14,6 @@ State& S() {
     return state;
 }
 
-Window* Win(uint16_t h) {
-    if (!h) return nullptr;
-    auto it = S().windows.find(h);
-    return it == S().windows.end() ? nullptr : it->second.get();
-}
-Window* Win(HWND h) { return Win(h.value); }
-
 namespace {
 
 constexpr int kCaptionBar = 18;  // title bar height without its bottom line
@@ -43,15 +36,6 @@ WindowClass* findClass(LPCSTR name) {
     return nullptr;
 }
 
-uint16_t newHandle() {
-    State& s = S();
-    for (;;) {
-        uint16_t h = s.nextHandle++;
-        if (s.nextHandle == 0) s.nextHandle = 0x0100;
-        if (h >= 0x0100 && !s.windows.count(h)) return h;
-    }
-}
-
 LRESULT desktopProc(HWND, UINT message, WPARAM, LPARAM) {
     if (message == WM_ERASEBKGND || message == WM_PAINT) return 1;
     return 0;
@@ -61,16 +45,15 @@ Window& desktop() {
     State& s = S();
     if (Window* d = Win(s.desktop)) return *d;
     auto w = std::make_unique<Window>();
-    w->handle = newHandle();
     w->proc = desktopProc;
     w->style = WS_VISIBLE | WS_CLIPCHILDREN;
     GdiScreenInfo screen = GdiScreen();
     w->rect = MakeRect(0, 0, screen.width, screen.height);
-    s.desktop = w->handle;
+    Window& ref = *w;
+    ref.handle = s.windows.add(std::move(w));
+    s.desktop = ref.handle;
     s.cursor = POINT{int16_t(screen.width / 2), int16_t(screen.height / 2)};
     InstallPaletteHooks();
-    Window& ref = *w;
-    s.windows[w->handle] = std::move(w);
     s.cursorShape = LoadCursor(HINSTANCE(), IDC_ARROW);
     return ref;
 }
@@ -612,8 +595,9 @@ void destroyTree(Window& w) {
     HWND h = H(&w);
     // Owned windows go first.
     std::vector<uint16_t> owned;
-    for (auto& [k, o] : s.windows)
+    s.windows.forEach([&](uint16_t k, std::unique_ptr<Window>& o) {
         if (o->owner == w.handle && !(o->style & WS_CHILD) && !o->destroying) owned.push_back(k);
+    });
     for (uint16_t k : owned)
         if (Window* o = Win(k)) DestroyWindow(H(o));
     if (!Win(h)) return;
@@ -642,7 +626,7 @@ void finalRemove(uint16_t handle) {
     ClipboardWindowGone(handle);
     if (w->sysMenu) DestroyMenuTree(w->sysMenu);
     if (w->menu && !(w->style & WS_CHILD)) DestroyMenuTree(w->menu);
-    s.windows.erase(handle);
+    s.windows.remove(handle);
 }
 
 }  // namespace
@@ -679,8 +663,9 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
     State& s = S();
     WindowClass* c = findClass(className);
     if (!c) return FALSE;
-    for (auto& [k, w] : s.windows)
-        if (w->cls == c) return FALSE;
+    bool inUse = false;
+    s.windows.forEach([&](uint16_t, std::unique_ptr<Window>& w) { inUse = inUse || w->cls == c; });
+    if (inUse) return FALSE;
     s.classes.erase(std::remove_if(s.classes.begin(), s.classes.end(), [&](auto& p) { return p.get() == c; }),
                     s.classes.end());
     return TRUE;
@@ -710,7 +695,9 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
 
     auto owned = std::make_unique<Window>();
     Window& w = *owned;
-    w.handle = newHandle();
+    uint16_t handle = s.windows.add(std::move(owned));
+    if (!handle) return HWND();
+    w.handle = handle;
     w.cls = c;
     w.proc = c->wc.lpfnWndProc;
     w.style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
@@ -752,7 +739,6 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         }
     }
 
-    s.windows[w.handle] = std::move(owned);
     if (style & WS_CHILD)
         p->children.push_back(w.handle);  // new children go behind their siblings
     else
@@ -1343,10 +1329,8 @@ int GetDlgCtrlID(HWND h) {
 int GetSystemMetrics(int index) { return Metric(index); }
 
 int PlatformLiveWindows() {
-    int n = 0;
-    for (auto& [h, w] : S().windows)
-        if (h != S().desktop) ++n;
-    return n;
+    State& s = S();
+    return s.windows.size() - (Win(s.desktop) ? 1 : 0);
 }
 
 void PlatformResetWindows() {
@@ -1355,8 +1339,9 @@ void PlatformResetWindows() {
     for (uint16_t h : tops)
         if (Win(h)) DestroyWindow(HWND(h));
     std::vector<uint16_t> rest;
-    for (auto& [h, w] : s.windows)
+    s.windows.forEach([&](uint16_t h, std::unique_ptr<Window>&) {
         if (h != s.desktop) rest.push_back(h);
+    });
     for (uint16_t h : rest)
         if (Win(h)) DestroyWindow(HWND(h));
     s.classes.erase(std::remove_if(s.classes.begin(), s.classes.end(),

@@ -5,9 +5,9 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "common/handle_table.h"
 #include "gdi.h"
 #include "host/host.h"
 #include "user.h"
@@ -141,10 +141,10 @@ struct Timer {
 };
 
 struct State {
-    std::unordered_map<uint16_t, std::unique_ptr<Window>> windows;
+    // Window handles count up from 0x0100.
+    common::HandleTable<std::unique_ptr<Window>> windows{common::HandleNumbering{0x0100, 0}};
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<uint16_t> topLevel;  // front first
-    uint16_t nextHandle = 0x0100;
     uint16_t desktop = 0;
     uint16_t active = 0;
     uint16_t focus = 0;
@@ -195,8 +195,11 @@ struct State {
 };
 
 State& S();
-Window* Win(HWND h);
-Window* Win(uint16_t h);
+inline Window* Win(uint16_t h) {
+    std::unique_ptr<Window>* w = S().windows.find(h);
+    return w ? w->get() : nullptr;
+}
+inline Window* Win(HWND h) { return Win(h.value); }
 inline HWND H(const Window* w) { return w ? HWND(w->handle) : HWND(); }
 Host& CurrentHost();
 
