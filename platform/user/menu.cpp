@@ -35,13 +35,14 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
-// Menus keep the handle values of windows' numbering: 0x0100 upwards.
+// Menu handles count up from 0x0100.
 common::HandleTable<std::unique_ptr<Menu>>& menus() {
     static common::HandleTable<std::unique_ptr<Menu>> all(common::HandleNumbering{0x0100, 0});
     return all;
 }
 
-Menu* M(uint16_t h) {
+// The menu a handle names; nullptr for 0 and for stale or forged handles.
+Menu* menuOf(uint16_t h) {
     std::unique_ptr<Menu>* m = menus().find(h);
     return m ? m->get() : nullptr;
 }
@@ -195,7 +196,7 @@ void paintPopup(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     auto* info = w ? static_cast<PopupInfo*>(w->internal.get()) : nullptr;
-    Menu* m = info ? M(info->menu) : nullptr;
+    Menu* m = info ? menuOf(info->menu) : nullptr;
     if (dc && m) {
         RECT client;
         GetClientRect(h, &client);
@@ -262,7 +263,7 @@ void menuChanged(uint16_t menu) {
 }
 
 MenuItem* findItem(uint16_t menu, UINT item, UINT flags, Menu** owner = nullptr) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m) return nullptr;
     if (flags & MF_BYPOSITION) {
         if (item >= m->items.size()) return nullptr;
@@ -291,7 +292,7 @@ RECT barScreenRect(Window& w) {
 Window* ownerOf(Tracker& t) { return Win(t.owner); }
 
 void sendSelect(Tracker& t, uint16_t menu, int index) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m || index < 0 || index >= int(m->items.size())) return;
     const MenuItem& it = m->items[size_t(index)];
     WPARAM idOrPopup = WPARAM((it.flags & MF_POPUP) ? it.popup : it.id);
@@ -337,11 +338,11 @@ void adjustSystemMenu(Window& w, uint16_t sys) {
 // Opens `menu` as a popup whose top-left corner would be at (x, y); `alt` is where it goes when it does
 // not fit to the right (nested popups open to the left of their parent instead).
 void openPopup(Tracker& t, uint16_t menu, int x, int y, int altX, int index, bool isSys, bool selectFirst) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     Window* owner = ownerOf(t);
     if (!m || !owner) return;
     SendMessage(H(owner), WM_INITMENUPOPUP, menu, MAKELPARAM(WORD(index), isSys ? 1 : 0));
-    if (!Win(t.owner) || !(m = M(menu))) return;
+    if (!Win(t.owner) || !(m = menuOf(menu))) return;
     registerPopupClass();
     PopupLayout L = layoutPopup(*m);
     int sw = Metric(SM_CXSCREEN), sh = Metric(SM_CYSCREEN);
@@ -383,13 +384,13 @@ void selectBar(Tracker& t, int sel, bool open, bool selectFirst) {
         if (owner->style & WS_MINIMIZE) {
             x = s.left;
             y = s.top - 1;
-            Menu* sm = M(owner->sysMenu);
+            Menu* sm = menuOf(owner->sysMenu);
             if (sm) y = std::max(0, s.top - layoutPopup(*sm).height);
         }
         openPopup(t, owner->sysMenu, x, y, -1, 0, true, selectFirst);
         return;
     }
-    Menu* bar = M(t.bar);
+    Menu* bar = menuOf(t.bar);
     if (!bar || sel < 0 || sel >= int(bar->items.size())) return;
     sendSelect(t, t.bar, sel);
     const MenuItem& it = bar->items[size_t(sel)];
@@ -405,7 +406,7 @@ void selectBar(Tracker& t, int sel, bool open, bool selectFirst) {
 void openNested(Tracker& t, size_t level, bool selectFirst) {
     if (level >= t.levels.size()) return;
     Level& l = t.levels[level];
-    Menu* m = M(l.menu);
+    Menu* m = menuOf(l.menu);
     if (!m || l.sel < 0) return;
     const MenuItem& it = m->items[size_t(l.sel)];
     if (!(it.flags & MF_POPUP) || (it.flags & (MF_GRAYED | MF_DISABLED))) return;
@@ -419,7 +420,7 @@ void openNested(Tracker& t, size_t level, bool selectFirst) {
 }
 
 void chooseItem(Tracker& t, uint16_t menu, int index) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m || index < 0 || index >= int(m->items.size())) return;
     const MenuItem& it = m->items[size_t(index)];
     if (!usable(it) || (it.flags & MF_POPUP)) return;
@@ -444,7 +445,7 @@ int nextSelectable(const Menu& m, int from, int dir) {
 std::vector<int> barPositions(Tracker& t) {
     std::vector<int> pos;
     if (t.hasSys) pos.push_back(-2);
-    if (Menu* bar = M(t.bar))
+    if (Menu* bar = menuOf(t.bar))
         for (size_t i = 0; i < bar->items.size(); ++i) pos.push_back(int(i));
     return pos;
 }
@@ -463,7 +464,7 @@ bool mnemonicIn(Tracker& t, char c) {
     c = char(std::tolower(static_cast<unsigned char>(c)));
     if (!t.levels.empty()) {
         size_t lv = t.levels.size() - 1;
-        Menu* m = M(t.levels[lv].menu);
+        Menu* m = menuOf(t.levels[lv].menu);
         if (!m) return false;
         int n = int(m->items.size());
         for (int k = 1; k <= n; ++k) {
@@ -480,7 +481,7 @@ bool mnemonicIn(Tracker& t, char c) {
         }
         return false;
     }
-    Menu* bar = M(t.bar);
+    Menu* bar = menuOf(t.bar);
     if (!bar) return false;
     for (size_t i = 0; i < bar->items.size(); ++i)
         if (mnemonicOf(bar->items[i].text) == c) {
@@ -520,7 +521,7 @@ void onKey(Tracker& t, WPARAM vk) {
         case VK_RIGHT:
             if (depth > 0) {
                 Level& l = t.levels.back();
-                Menu* m = M(l.menu);
+                Menu* m = menuOf(l.menu);
                 if (m && l.sel >= 0 && (m->items[size_t(l.sel)].flags & MF_POPUP) &&
                     !(m->items[size_t(l.sel)].flags & (MF_GRAYED | MF_DISABLED))) {
                     openNested(t, depth - 1, true);
@@ -535,12 +536,12 @@ void onKey(Tracker& t, WPARAM vk) {
                 selectBar(t, t.barSel, true, true);
                 return;
             }
-            if (Menu* m = M(t.levels.back().menu))
+            if (Menu* m = menuOf(t.levels.back().menu))
                 setLevelSel(t, depth - 1, nextSelectable(*m, t.levels.back().sel, vk == VK_DOWN ? 1 : -1));
             return;
         case VK_RETURN:
             if (depth == 0) {
-                Menu* bar = M(t.bar);
+                Menu* bar = menuOf(t.bar);
                 if (t.barSel >= 0 && bar && t.barSel < int(bar->items.size()) && !(bar->items[size_t(t.barSel)].flags & MF_POPUP))
                     chooseItem(t, t.bar, t.barSel);
                 else
@@ -549,7 +550,7 @@ void onKey(Tracker& t, WPARAM vk) {
             }
             {
                 Level& l = t.levels.back();
-                Menu* m = M(l.menu);
+                Menu* m = menuOf(l.menu);
                 if (!m || l.sel < 0) return;
                 if (m->items[size_t(l.sel)].flags & MF_POPUP)
                     openNested(t, depth - 1, true);
@@ -563,7 +564,7 @@ void onKey(Tracker& t, WPARAM vk) {
 
 int popupItemAt(const Level& l, POINT screen) {
     Window* pw = Win(l.window);
-    Menu* m = M(l.menu);
+    Menu* m = menuOf(l.menu);
     if (!pw || !m) return -1;
     RECT s = ScreenRect(*pw);
     if (!Contains(s, screen.x, screen.y)) return -2;
@@ -579,7 +580,7 @@ int barItemAt(Tracker& t, POINT screen) {
     FrameLayout L = Layout(*owner);
     RECT s = ScreenRect(*owner);
     if (t.hasSys && !Empty(L.sysBox) && Contains(Offset(L.sysBox, s.left, s.top), screen.x, screen.y)) return -2;
-    Menu* bar = M(t.bar);
+    Menu* bar = menuOf(t.bar);
     if (!bar || !L.menu) return -1;
     std::vector<RECT> rects;
     layoutBar(*bar, L.menuBar.right - L.menuBar.left, rects);
@@ -598,7 +599,7 @@ void onMouse(Tracker& t, UINT message, POINT p, bool starting) {
         if (i == -2) continue;
         closeLevels(t, lv + 1);
         setLevelSel(t, lv, i);
-        Menu* m = M(t.levels[lv].menu);
+        Menu* m = menuOf(t.levels[lv].menu);
         if (i >= 0 && m) {
             const MenuItem& it = m->items[size_t(i)];
             if ((it.flags & MF_POPUP) && !up) openNested(t, lv, false);
@@ -619,7 +620,7 @@ void onMouse(Tracker& t, UINT message, POINT p, bool starting) {
         } else if (!up && (t.buttonDown || !t.levels.empty()) && b != t.barSel) {
             selectBar(t, b, true, false);
         } else if (up) {
-            Menu* bar = M(t.bar);
+            Menu* bar = menuOf(t.bar);
             if (b >= 0 && bar && !(bar->items[size_t(b)].flags & MF_POPUP)) chooseItem(t, t.bar, b);
         }
         if (up) t.buttonDown = false;
@@ -694,7 +695,7 @@ uint16_t buildMenu(const std::vector<MenuItemTemplate>& t, size_t& i, bool popup
         uint16_t sub = 0;
         if (item.flags & MF_POPUP) sub = buildMenu(t, i, true);
         // Without a menu of its own the template is still read to its end, so the parent's items stay its own.
-        if (Menu* self = M(handle))
+        if (Menu* self = menuOf(handle))
             appendItem(*self, item.flags & ~MF_END, (item.flags & MF_POPUP) ? 0 : item.id, sub, item.text);
         if (item.flags & MF_END) break;
     }
@@ -704,19 +705,19 @@ uint16_t buildMenu(const std::vector<MenuItemTemplate>& t, size_t& i, bool popup
 }  // namespace
 
 int MenuBarRows(uint16_t menu, int width) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m) return 1;
     std::vector<RECT> rects;
     return layoutBar(*m, width, rects);
 }
 
-bool MenuIsLive(uint16_t menu) { return M(menu) != nullptr; }
+bool MenuIsLive(uint16_t menu) { return menuOf(menu) != nullptr; }
 
 bool MenuTrackingSysBox(const Window& w) { return tracker && tracker->owner == w.handle && tracker->barSel == -2; }
 
 void DrawMenuBar(HDC dc, Window& w, const RECT& bar, int) {
     FillRect(dc, &bar, SysBrush(COLOR_MENU));
-    Menu* m = M(w.menu);
+    Menu* m = menuOf(w.menu);
     if (!m) return;
     std::vector<RECT> rects;
     layoutBar(*m, bar.right - bar.left, rects);
@@ -736,7 +737,7 @@ void DrawMenuBar(HDC dc, Window& w, const RECT& bar, int) {
 
 uint16_t MakeSystemMenu(const Window&) {
     uint16_t h = newMenu(true);
-    Menu* m = M(h);
+    Menu* m = menuOf(h);
     if (!m) return 0;
     m->system = true;
     appendItem(*m, 0, SC_RESTORE, 0, "&Restore");
@@ -750,7 +751,7 @@ uint16_t MakeSystemMenu(const Window&) {
 }
 
 void DestroyMenuTree(uint16_t menu) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m) return;
     std::vector<uint16_t> subs;
     for (const MenuItem& it : m->items)
@@ -760,7 +761,7 @@ void DestroyMenuTree(uint16_t menu) {
 }
 
 bool MenuHasMnemonic(uint16_t menu, char c) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m) return false;
     c = char(std::tolower(static_cast<unsigned char>(c)));
     for (const MenuItem& it : m->items)
@@ -835,15 +836,15 @@ HMENU CreateMenu() { return HMENU(newMenu(false)); }
 HMENU CreatePopupMenu() { return HMENU(newMenu(true)); }
 
 BOOL DestroyMenu(HMENU menu) {
-    if (!M(menu.value)) return FALSE;
+    if (!menuOf(menu.value)) return FALSE;
     DestroyMenuTree(menu.value);
     return TRUE;
 }
 
 BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {
-    Menu* m = M(menu.value);
+    Menu* m = menuOf(menu.value);
     if (!m) return FALSE;
-    if ((flags & MF_POPUP) && !M(uint16_t(idOrPopup))) return FALSE;
+    if ((flags & MF_POPUP) && !menuOf(uint16_t(idOrPopup))) return FALSE;
     appendItem(*m, flags, (flags & MF_POPUP) ? 0 : idOrPopup, (flags & MF_POPUP) ? uint16_t(idOrPopup) : 0,
                (flags & MF_SEPARATOR) ? nullptr : text);
     menuChanged(menu.value);
@@ -853,7 +854,7 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {
 BOOL SetMenu(HWND h, HMENU menu) {
     Window* w = Win(h);
     if (!w || (w->style & WS_CHILD)) return FALSE;
-    if (menu && !M(menu.value)) return FALSE;
+    if (menu && !menuOf(menu.value)) return FALSE;
     RECT oldClient = ClientScreenRect(*w);
     w->menu = menu.value;
     FrameChanged(*w, oldClient);
@@ -862,7 +863,7 @@ BOOL SetMenu(HWND h, HMENU menu) {
 
 HMENU GetMenu(HWND h) {
     Window* w = Win(h);
-    if (!w || (w->style & WS_CHILD) || !M(w->menu)) return HMENU();
+    if (!w || (w->style & WS_CHILD) || !menuOf(w->menu)) return HMENU();
     return HMENU(w->menu);
 }
 
@@ -871,19 +872,19 @@ void DrawMenuBar(HWND h) {
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
-    Menu* m = M(menu.value);
+    Menu* m = menuOf(menu.value);
     if (!m || position < 0 || position >= int(m->items.size())) return HMENU();
     const MenuItem& it = m->items[size_t(position)];
     return (it.flags & MF_POPUP) ? HMENU(it.popup) : HMENU();
 }
 
 int GetMenuItemCount(HMENU menu) {
-    Menu* m = M(menu.value);
+    Menu* m = menuOf(menu.value);
     return m ? int(m->items.size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU menu, int position) {
-    Menu* m = M(menu.value);
+    Menu* m = menuOf(menu.value);
     if (!m || position < 0 || position >= int(m->items.size())) return 0xFFFF;
     const MenuItem& it = m->items[size_t(position)];
     return (it.flags & MF_POPUP) ? 0xFFFF : it.id;
@@ -895,7 +896,7 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     UINT state = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_MENUBREAK |
                               MF_MENUBARBREAK | MF_HELP);
     if (it->flags & MF_POPUP) {
-        Menu* sub = M(it->popup);
+        Menu* sub = menuOf(it->popup);
         state |= UINT((sub ? sub->items.size() : 0) << 8) & 0xFF00;
     }
     return state;
@@ -944,7 +945,7 @@ HMENU GetSystemMenu(HWND h, BOOL revert) {
 
 BOOL TrackPopupMenu(HMENU popup, UINT, int x, int y, int, HWND owner, const RECT*) {
     Window* w = Win(owner);
-    if (!w || !M(popup.value) || tracker) return FALSE;
+    if (!w || !menuOf(popup.value) || tracker) return FALSE;
     Tracker t;
     t.owner = w->handle;
     tracker = &t;

@@ -203,26 +203,42 @@ inline Window* Win(HWND h) { return Win(h.value); }
 inline HWND H(const Window* w) { return w ? HWND(w->handle) : HWND(); }
 Host& CurrentHost();
 
-// ---- Geometry (window.cpp) ----------------------------------------------------------------------------
+// ---- The window tree (window_tree.cpp) ------------------------------------------------------------------
+bool Visible(const Window& w);        // it and all its ancestors have WS_VISIBLE
+Window* TopLevelOf(Window* w);
+std::vector<Window*> TopLevelWindows();
+// The z-order a window belongs to, front first: its parent's children, or the top-level windows.
+std::vector<uint16_t>& SiblingsOf(const Window& w);
+// Places w in front of its siblings (behind topmost ones unless it is topmost itself).
+void BringToFront(Window& w);
+void SendToBack(Window& w);
+
+// ---- Frame layout and coordinates (frame_layout.cpp) ---------------------------------------------------
 int Metric(int index);
+int BorderOf(const Window& w);  // width of the frame's border
 FrameLayout Layout(const Window& w);
 POINT ClientOrigin(const Window& w);  // screen position of the client's (0, 0)
 RECT ScreenRect(const Window& w);     // window rectangle on the screen
 RECT ClientScreenRect(const Window& w);
-bool Visible(const Window& w);        // it and all its ancestors have WS_VISIBLE
-bool Enabled(const Window& w);
-Window* TopLevelOf(Window* w);
 // What of the window (whole, or client) can be seen on the screen, in screen coordinates.
 Region VisibleRegion(const Window& w, bool clientOnly);
 int HitTest(Window& w, POINT screen);
+Window* WindowAt(POINT screen);
+
+// ---- Placement (window_placement.cpp) ------------------------------------------------------------------
+void SendSize(Window& w);  // WM_SIZE with the client size the window has now
 // Style, menu or bars changed (the window rectangle did not): redraw, invalidate what became client, WM_SIZE.
 void FrameChanged(Window& w, const RECT& oldClientScreen);
 void InvalidateFrame(Window& w);
 void ExposeScreenArea(const RECT& screenArea, const Window* except);
+
+// ---- Activation and focus (activation.cpp) -------------------------------------------------------------
+bool Enabled(const Window& w);
 void Activate(Window* w, WPARAM how);
 void SetFocusTo(Window* w);
-Window* WindowAt(POINT screen);
-std::vector<Window*> TopLevelWindows();
+// When `leaving` is the active window (or is nullptr), activates its owner or else the frontmost top-level
+// window that can take the activation.
+void ChooseNextActive(const Window* leaving);
 
 // ---- Queue (queue.cpp) ---------------------------------------------------------------------------------
 void Wake();
