@@ -13,6 +13,7 @@ struct Objects {
     int stock = 0;  // stock objects in the table, which the live count leaves out
 };
 
+// The one table of every GDI object, stock objects and contexts included.
 Objects& objects() {
     static Objects o;
     return o;

@@ -86,6 +86,7 @@ struct Heap {
     }
 };
 
+// Global blocks count against the memory budget; local blocks do not.
 Heap& globalHeap() {
     static Heap heap = [] {
         Heap h;

@@ -64,6 +64,7 @@ void splitText(const std::string& t, std::string& label, std::string& accel) {
     accel = tab == std::string::npos ? std::string() : t.substr(tab + 1);
 }
 
+// The lower-case letter after the first single "&"; 0 when there is none.
 char mnemonicOf(const std::string& t) {
     for (size_t i = 0; i + 1 < t.size(); ++i) {
         if (t[i] == '&') {
@@ -77,6 +78,7 @@ char mnemonicOf(const std::string& t) {
     return 0;
 }
 
+// Separators are skipped by the selection; grayed and disabled items are selected but cannot be chosen.
 bool selectable(const MenuItem& it) { return !(it.flags & MF_SEPARATOR); }
 bool usable(const MenuItem& it) { return !(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)); }
 
@@ -126,12 +128,14 @@ int layoutBar(const Menu& m, int width, std::vector<RECT>& rects) {
     return row + 1;
 }
 
+// A popup window's size and its items' rectangles in window coordinates.
 struct PopupLayout {
     int width = 0;
     int height = 0;
     std::vector<RECT> rects;
 };
 
+// Labels and accelerator texts line up in columns as wide as the widest of each.
 PopupLayout layoutPopup(const Menu& m) {
     PopupLayout L;
     int labelW = 0, accelW = 0;
@@ -155,11 +159,13 @@ PopupLayout layoutPopup(const Menu& m) {
 
 // ---- The tracking state of the one menu loop that can run ---------------------------------------------
 
+// The record of a popup window: the menu it shows and its selected item.
 struct PopupInfo {
     uint16_t menu = 0;
     int sel = -1;
 };
 
+// One open popup of the loop, the outermost first.
 struct Level {
     uint16_t menu = 0;
     uint16_t window = 0;
@@ -179,8 +185,10 @@ struct Tracker {
     bool buttonDown = false;
 };
 
+// The running menu loop, if any.
 Tracker* tracker = nullptr;
 
+// A check mark with its top-left corner at (x, y).
 void drawCheck(HDC dc, int x, int y, COLORREF c) {
     HBRUSH b = BrushFor(c);
     // A tick: short stroke down-right, long stroke up-right.
@@ -233,6 +241,7 @@ void paintPopup(HWND h) {
     EndPaint(h, &ps);
 }
 
+// Popup windows paint their menu and never take the activation.
 LRESULT popupProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT: paintPopup(h); return 0;
@@ -242,6 +251,7 @@ LRESULT popupProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// Registers the popup windows' class on first use.
 void registerPopupClass() {
     static bool done = false;
     if (done) return;
@@ -253,6 +263,7 @@ void registerPopupClass() {
     done = RegisterClass(&wc) != 0;
 }
 
+// Redraws the menu bars and open popups that show `menu`.
 void menuChanged(uint16_t menu) {
     S().windows.forEach([&](uint16_t h, std::unique_ptr<Window>& w) {
         if (!(w->style & WS_CHILD) && w->menu == menu) InvalidateFrame(*w);
@@ -262,6 +273,8 @@ void menuChanged(uint16_t menu) {
     });
 }
 
+// An item by position, or by command id searched through the popups too; `owner` receives the menu that
+// holds it.
 MenuItem* findItem(uint16_t menu, UINT item, UINT flags, Menu** owner = nullptr) {
     Menu* m = menuOf(menu);
     if (!m) return nullptr;
@@ -281,6 +294,7 @@ MenuItem* findItem(uint16_t menu, UINT item, UINT flags, Menu** owner = nullptr)
     return nullptr;
 }
 
+// The window's menu bar on the screen.
 RECT barScreenRect(Window& w) {
     FrameLayout L = Layout(w);
     RECT s = ScreenRect(w);
@@ -289,8 +303,10 @@ RECT barScreenRect(Window& w) {
 
 // ---- Tracking -----------------------------------------------------------------------------------------
 
+// The window the loop runs for; nullptr once it is gone.
 Window* ownerOf(Tracker& t) { return Win(t.owner); }
 
+// Tells the owner which item is selected now (WM_MENUSELECT).
 void sendSelect(Tracker& t, uint16_t menu, int index) {
     Menu* m = menuOf(menu);
     if (!m || index < 0 || index >= int(m->items.size())) return;
@@ -300,6 +316,7 @@ void sendSelect(Tracker& t, uint16_t menu, int index) {
                 MAKELPARAM(WORD(it.flags | (m->system ? MF_SYSMENU : 0)), menu));
 }
 
+// Closes the popups beyond the first `keep`, the innermost first.
 void closeLevels(Tracker& t, size_t keep) {
     while (t.levels.size() > keep) {
         Level l = t.levels.back();
@@ -308,6 +325,7 @@ void closeLevels(Tracker& t, size_t keep) {
     }
 }
 
+// Selects an item of an open popup (-1 none) and redraws it.
 void setLevelSel(Tracker& t, size_t level, int sel) {
     if (level >= t.levels.size()) return;
     Level& l = t.levels[level];
@@ -320,6 +338,7 @@ void setLevelSel(Tracker& t, size_t level, int sel) {
     if (sel >= 0) sendSelect(t, l.menu, sel);
 }
 
+// Grays the system menu's commands that do not apply to the window as it is now.
 void adjustSystemMenu(Window& w, uint16_t sys) {
     bool minimized = (w.style & WS_MINIMIZE) != 0, maximized = (w.style & WS_MAXIMIZE) != 0;
     auto state = [&](UINT id, bool on) {
@@ -368,6 +387,7 @@ void openPopup(Tracker& t, uint16_t menu, int x, int y, int altX, int index, boo
             }
 }
 
+// Selects a bar position (-2 the system menu box) after closing every popup; with `open` its popup opens.
 void selectBar(Tracker& t, int sel, bool open, bool selectFirst) {
     Window* owner = ownerOf(t);
     if (!owner) return;
@@ -403,6 +423,7 @@ void selectBar(Tracker& t, int sel, bool open, bool selectFirst) {
     openPopup(t, it.popup, r.left, r.bottom + 1, -1, sel, false, selectFirst);
 }
 
+// Opens the popup of the item selected at `level` beside it.
 void openNested(Tracker& t, size_t level, bool selectFirst) {
     if (level >= t.levels.size()) return;
     Level& l = t.levels[level];
@@ -419,6 +440,7 @@ void openNested(Tracker& t, size_t level, bool selectFirst) {
     openPopup(t, it.popup, s.right - 2, r.top - 1, s.left + 2, l.sel, false, selectFirst);
 }
 
+// Ends the loop with the item's command, when it can be chosen.
 void chooseItem(Tracker& t, uint16_t menu, int index) {
     Menu* m = menuOf(menu);
     if (!m || index < 0 || index >= int(m->items.size())) return;
@@ -430,6 +452,7 @@ void chooseItem(Tracker& t, uint16_t menu, int index) {
     t.done = true;
 }
 
+// The next item in direction `dir` that can be selected, wrapping round; `from` when there is none.
 int nextSelectable(const Menu& m, int from, int dir) {
     int n = int(m.items.size());
     if (n == 0) return -1;
@@ -442,6 +465,7 @@ int nextSelectable(const Menu& m, int from, int dir) {
     return from;
 }
 
+// The positions the bar selection moves through: the system menu box, then the bar items.
 std::vector<int> barPositions(Tracker& t) {
     std::vector<int> pos;
     if (t.hasSys) pos.push_back(-2);
@@ -450,6 +474,7 @@ std::vector<int> barPositions(Tracker& t) {
     return pos;
 }
 
+// Moves the bar selection; an open popup closes and the new one opens.
 void moveBar(Tracker& t, int dir) {
     std::vector<int> pos = barPositions(t);
     if (pos.empty()) return;
@@ -460,6 +485,7 @@ void moveBar(Tracker& t, int dir) {
     selectBar(t, pos[size_t(i)], wasOpen, true);
 }
 
+// Selects (and opens or chooses) the item of the innermost popup or the bar whose mnemonic is `c`.
 bool mnemonicIn(Tracker& t, char c) {
     c = char(std::tolower(static_cast<unsigned char>(c)));
     if (!t.levels.empty()) {
@@ -492,6 +518,7 @@ bool mnemonicIn(Tracker& t, char c) {
     return false;
 }
 
+// The loop's keyboard: Escape, Alt, F10, the arrows and Enter.
 void onKey(Tracker& t, WPARAM vk) {
     Window* owner = ownerOf(t);
     if (!owner) {
@@ -562,6 +589,7 @@ void onKey(Tracker& t, WPARAM vk) {
     }
 }
 
+// The popup item under a point: -2 outside the popup, -1 on none.
 int popupItemAt(const Level& l, POINT screen) {
     Window* pw = Win(l.window);
     Menu* m = menuOf(l.menu);
@@ -574,6 +602,7 @@ int popupItemAt(const Level& l, POINT screen) {
     return -1;
 }
 
+// The bar position under a point: -2 the system menu box, -1 none.
 int barItemAt(Tracker& t, POINT screen) {
     Window* owner = ownerOf(t);
     if (!owner) return -1;
@@ -590,6 +619,7 @@ int barItemAt(Tracker& t, POINT screen) {
     return -1;
 }
 
+// The loop's mouse; `starting` for the press that opened the menu.
 void onMouse(Tracker& t, UINT message, POINT p, bool starting) {
     bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK;
     bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP;
@@ -633,6 +663,7 @@ void onMouse(Tracker& t, UINT message, POINT p, bool starting) {
         setLevelSel(t, t.levels.size() - 1, -1);
 }
 
+// The loop's message filter: keys and mouse messages go to the menu; others are dispatched.
 bool menuFilter(MSG& m, void* ctx) {
     Tracker& t = *static_cast<Tracker*>(ctx);
     if (!Win(t.owner)) {
@@ -672,6 +703,7 @@ bool menuFilter(MSG& m, void* ctx) {
     return false;
 }
 
+// Adds an item at the end, keeping only the flags an item holds.
 void appendItem(Menu& m, UINT flags, UINT id, uint16_t popup, LPCSTR text) {
     MenuItem it;
     it.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_MENUBREAK |
@@ -688,6 +720,7 @@ void appendItem(Menu& m, UINT flags, UINT id, uint16_t popup, LPCSTR text) {
     m.items.push_back(it);
 }
 
+// Builds a menu from its template from item `i` to the one marked MF_END, leaving `i` after it.
 uint16_t buildMenu(const std::vector<MenuItemTemplate>& t, size_t& i, bool popup) {
     uint16_t handle = newMenu(popup);
     while (i < t.size()) {

@@ -16,6 +16,7 @@ bool tracksMinimum(const Window& w) {
            !(w.style & (WS_MINIMIZE | WS_MAXIMIZE));
 }
 
+// The smallest size a frame can be tracked to.
 POINT minTrack() { return POINT{int16_t(Metric(SM_CXMINTRACK)), int16_t(Metric(SM_CYMINTRACK))}; }
 
 // The maximized place and the tracking sizes, as the window adjusts them.

@@ -26,6 +26,7 @@ bool sameName(const std::string& a, LPCSTR b) {
     return true;
 }
 
+// nullptr when no class of that name is registered.
 WindowClass* findClass(LPCSTR name) {
     for (auto& c : S().classes)
         if (sameName(c->name, name)) return c.get();
@@ -56,6 +57,7 @@ Window& desktop() {
     return ref;
 }
 
+// Takes the window out of its siblings' z-order.
 void removeFromOrder(const Window& w) {
     auto& list = SiblingsOf(w);
     list.erase(std::remove(list.begin(), list.end(), w.handle), list.end());
