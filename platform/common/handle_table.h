@@ -9,7 +9,8 @@
 namespace common {
 
 // Where a table's handles begin: the first slot handed out and the generation every slot starts with.
-// Slots below firstSlot are never used; slot 0 never is, so 0 is never a handle.
+// Slots below firstSlot are never used; slot 0 never is, so 0 is never a handle (a firstSlot of 0 or past
+// the table stands for 1).
 struct HandleNumbering {
     unsigned firstSlot = 1;
     unsigned firstGeneration = 1;
@@ -17,7 +18,8 @@ struct HandleNumbering {
 
 // A handle is (generation << SlotBits) | slot. Freeing a slot moves its generation on, so an old handle
 // no longer names it and is found as absent, like 0. New records take the next free slot after the last
-// one handed out, so a freed slot rests as long as possible before it is used again.
+// one handed out, so a freed slot rests as long as possible before it is used again. A slot's generations
+// run from firstGeneration upwards and start there again.
 template <class T, unsigned SlotBits = 12>
 class HandleTable {
     static_assert(SlotBits > 1 && SlotBits < 16, "a handle needs slot and generation bits");

@@ -52,7 +52,7 @@ TEST(HandleTable, ZeroForgedAndStaleHandlesAreAbsent) {
         uint16_t h = t.add(1);
         uint16_t kept = t.add(2);
         EXPECT_EQ(t.find(0), nullptr) << c.name;
-        EXPECT_EQ(t.find(uint16_t(h ^ (1u << 12))), nullptr) << c.name << ": another generation of a live slot";
+        EXPECT_EQ(t.find(uint16_t(h ^ Table::kSlots)), nullptr) << c.name << ": another generation of a live slot";
         EXPECT_EQ(t.find(uint16_t(kept + 1)), nullptr) << c.name << ": a slot never used";
         EXPECT_EQ(t.find(uint16_t(h & ~kSlotMask)), nullptr) << c.name << ": slot 0";
         EXPECT_TRUE(t.remove(h)) << c.name;
