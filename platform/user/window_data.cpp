@@ -7,6 +7,8 @@
 
 using namespace wm;
 
+// ---- Long and word values ----------------------------------------------------------------------------
+
 LONG GetWindowLong(HWND h, int index) {
     Window* w = Win(h);
     if (!w) return 0;

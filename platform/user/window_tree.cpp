@@ -391,7 +391,7 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
     return HWND();
 }
 
-// ---- Control -------------------------------------------------------------------------------------------
+// ---- Counting and resetting, for tests and tools --------------------------------------------------------
 
 int PlatformLiveWindows() {
     State& s = S();
