@@ -2,86 +2,57 @@
 #include <algorithm>
 #include <cstring>
 
+#include "handle_table.h"
 #include "gdi_core.h"
 
 namespace gdi {
 namespace {
 
-// A handle is (generation << 12) | slot, as for memory blocks; a freed slot moves its generation on.
-constexpr unsigned kSlotBits = 12;
-constexpr unsigned kSlots = 1u << kSlotBits;
-constexpr unsigned kGenerations = 1u << (16 - kSlotBits);
-
-struct Slot {
-    std::unique_ptr<Object> object;
-    unsigned generation = 1;
+struct Objects {
+    common::HandleTable<std::unique_ptr<Object>> table;
+    int stock = 0;  // stock objects in the table, which the live count leaves out
 };
 
-struct Table {
-    std::vector<Slot> slots = std::vector<Slot>(kSlots);
-    unsigned next = 1;
-    int live = 0;
-};
-
-Table& table() {
-    static Table t;
-    return t;
-}
-
-Slot* slotOf(uint16_t handle) {
-    unsigned slot = handle & (kSlots - 1);
-    if (slot == 0) return nullptr;
-    Slot& s = table().slots[slot];
-    if (!s.object || s.generation != (handle >> kSlotBits)) return nullptr;
-    return &s;
+// The one table of every GDI object, stock objects and contexts included.
+Objects& objects() {
+    static Objects o;
+    return o;
 }
 
 }  // namespace
 
 Object* Find(uint16_t handle, Kind kind) {
     Dsp();
-    Slot* s = slotOf(handle);
-    return s && s->object->kind == kind ? s->object.get() : nullptr;
+    std::unique_ptr<Object>* o = objects().table.find(handle);
+    return o && (*o)->kind == kind ? o->get() : nullptr;
 }
 
 Kind KindOf(uint16_t handle) {
     Dsp();
-    Slot* s = slotOf(handle);
-    return s ? s->object->kind : Kind::None;
+    std::unique_ptr<Object>* o = objects().table.find(handle);
+    return o ? (*o)->kind : Kind::None;
 }
 
 uint16_t AddObject(std::unique_ptr<Object> object) {
-    Table& t = table();
-    for (unsigned tries = 0; tries + 1 < kSlots; ++tries) {
-        unsigned slot = t.next;
-        t.next = t.next + 1 == kSlots ? 1 : t.next + 1;
-        Slot& s = t.slots[slot];
-        if (s.object) continue;
-        s.object = std::move(object);
-        if (!s.object->stock) ++t.live;
-        return uint16_t((s.generation << kSlotBits) | slot);
-    }
-    return 0;
+    Objects& all = objects();
+    bool stock = object->stock;
+    uint16_t handle = all.table.add(std::move(object));
+    if (handle && stock) ++all.stock;
+    return handle;
 }
 
 bool RemoveObject(uint16_t handle) {
-    Slot* s = slotOf(handle);
-    if (!s) return false;
-    if (!s->object->stock) --table().live;
-    s->object.reset();
-    s->generation = (s->generation + 1) % kGenerations ? (s->generation + 1) % kGenerations : 1;
-    return true;
+    Objects& all = objects();
+    std::unique_ptr<Object>* o = all.table.find(handle);
+    if (!o) return false;
+    if ((*o)->stock) --all.stock;
+    return all.table.remove(handle);
 }
 
 void ClearObjects() {
-    Table& t = table();
-    for (Slot& s : t.slots) {
-        if (s.object) {
-            s.object.reset();
-            s.generation = (s.generation + 1) % kGenerations ? (s.generation + 1) % kGenerations : 1;
-        }
-    }
-    t.live = 0;
+    Objects& all = objects();
+    all.table.clear();
+    all.stock = 0;
 }
 
 void MakeStockObjects(Display& d) {
@@ -137,7 +108,7 @@ using namespace gdi;
 
 int GdiLiveObjects() {
     Dsp();
-    return table().live;
+    return objects().table.size() - objects().stock;
 }
 
 HGDIOBJ GetStockObject(int which) {

@@ -3,42 +3,26 @@
 #include <cstring>
 #include <vector>
 
+#include "handle_table.h"
 #include "kernel.h"
 #include "platform_control.h"
 
 namespace {
-
-// A handle is (generation << 12) | slot. A freed slot's generation moves on, so an old handle no longer
-// names it and fails like a 0 handle.
-constexpr unsigned kSlotBits = 12;
-constexpr unsigned kSlots = 1u << kSlotBits;  // slot 0 is never used
-constexpr unsigned kGenerations = 1u << (16 - kSlotBits);
 
 struct Block {
     unsigned char* data = nullptr;
     DWORD size = 0;
     UINT flags = 0;
     int locks = 0;
-    unsigned generation = 1;
-    bool live = false;
 };
 
 struct Heap {
-    std::vector<Block> slots = std::vector<Block>(kSlots);
-    unsigned next = 1;
+    common::HandleTable<Block> blocks;
     uint64_t bytes = 0;
-    int live = 0;
     bool budgeted = false;
     std::vector<DWORD> refused;  // sizes the budget turned down, for tests
 
-    Block* find(uint16_t handle) {
-        unsigned slot = handle & (kSlots - 1);
-        unsigned gen = handle >> kSlotBits;
-        if (slot == 0) return nullptr;
-        Block& b = slots[slot];
-        if (!b.live || b.generation != gen) return nullptr;
-        return &b;
-    }
+    Block* find(uint16_t handle) { return blocks.find(handle); }
 
     bool withinBudget(uint64_t extra) const {
         if (!budgeted) return true;
@@ -52,27 +36,19 @@ struct Heap {
             if (refused.size() < 64) refused.push_back(size);
             return 0;
         }
-        for (unsigned tries = 0; tries < kSlots; ++tries) {
-            unsigned slot = next;
-            next = next + 1 == kSlots ? 1 : next + 1;
-            Block& b = slots[slot];
-            if (b.live) continue;
-            // Even a 0-byte block gets storage so that a lock yields a valid pointer. Zeroed blocks come from
-            // calloc, which hands out fresh pages without touching them.
-            size_t n = size ? size : 1;
-            void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(n, 1) : std::malloc(n);
-            unsigned char* p = static_cast<unsigned char*>(raw);
-            if (!p) return 0;
-            b.data = p;
-            b.size = size;
-            b.flags = flags;
-            b.locks = 0;
-            b.live = true;
-            bytes += size;
-            ++live;
-            return uint16_t((b.generation << kSlotBits) | slot);
+        // Even a 0-byte block gets storage so that a lock yields a valid pointer. Zeroed blocks come from
+        // calloc, which hands out fresh pages without touching them.
+        size_t n = size ? size : 1;
+        void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(n, 1) : std::malloc(n);
+        unsigned char* p = static_cast<unsigned char*>(raw);
+        if (!p) return 0;
+        uint16_t handle = blocks.add(Block{p, size, flags, 0});
+        if (!handle) {
+            std::free(p);
+            return 0;
         }
-        return 0;
+        bytes += size;
+        return handle;
     }
 
     bool realloc(uint16_t handle, DWORD size, UINT flags, DWORD maxSize) {
@@ -106,14 +82,11 @@ struct Heap {
         if (!b) return false;
         std::free(b->data);
         bytes -= b->size;
-        --live;
-        // The next generation, skipping 0, so that the slot's next handle differs from every recent one.
-        unsigned generation = (b->generation + 1) % kGenerations;
-        *b = Block{nullptr, 0, 0, 0, generation ? generation : 1, false};
-        return true;
+        return blocks.remove(handle);
     }
 };
 
+// Global blocks count against the memory budget; local blocks do not.
 Heap& globalHeap() {
     static Heap heap = [] {
         Heap h;
@@ -199,8 +172,8 @@ UINT LocalSize(HLOCAL h) {
 
 void PlatformSetMemoryBudget(uint64_t bytes) { PlatformConfig().memoryBudget = bytes; }
 uint64_t PlatformGlobalBytesInUse() { return globalHeap().bytes; }
-int PlatformLiveGlobalBlocks() { return globalHeap().live; }
-int PlatformLiveLocalBlocks() { return localHeap().live; }
+int PlatformLiveGlobalBlocks() { return globalHeap().blocks.size(); }
+int PlatformLiveLocalBlocks() { return localHeap().blocks.size(); }
 
 std::vector<DWORD> PlatformTakeRefusedAllocations() {
     std::vector<DWORD> out;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "handle_table.h"
 #include "wm_internal.h"
 
 namespace wm {
@@ -34,35 +35,26 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
-struct Menus {
-    std::unordered_map<uint16_t, std::unique_ptr<Menu>> all;
-    uint16_t next = 0x0100;
-};
-
-Menus& menus() {
-    static Menus m;
-    return m;
+// Menu handles count up from 0x0100.
+common::HandleTable<std::unique_ptr<Menu>>& menus() {
+    static common::HandleTable<std::unique_ptr<Menu>> all(common::HandleNumbering{0x0100, 0});
+    return all;
 }
 
-Menu* M(uint16_t h) {
-    auto& all = menus().all;
-    auto it = all.find(h);
-    return it == all.end() ? nullptr : it->second.get();
+// The menu a handle names; nullptr for 0 and for stale or forged handles.
+Menu* menuOf(uint16_t h) {
+    std::unique_ptr<Menu>* m = menus().find(h);
+    return m ? m->get() : nullptr;
 }
 
-Menu* newMenu(bool popup) {
-    Menus& ms = menus();
-    uint16_t h;
-    do {
-        h = ms.next++;
-        if (ms.next == 0) ms.next = 0x0100;
-    } while (h < 0x0100 || ms.all.count(h));
+// The new menu's handle; 0 when the table is full.
+uint16_t newMenu(bool popup) {
     auto m = std::make_unique<Menu>();
-    m->handle = h;
     m->popup = popup;
     Menu* p = m.get();
-    ms.all[h] = std::move(m);
-    return p;
+    uint16_t handle = menus().add(std::move(m));
+    if (handle) p->handle = handle;
+    return handle;
 }
 
 // The label before "\t" and the accelerator text after it.
@@ -72,6 +64,7 @@ void splitText(const std::string& t, std::string& label, std::string& accel) {
     accel = tab == std::string::npos ? std::string() : t.substr(tab + 1);
 }
 
+// The lower-case letter after the first single "&"; 0 when there is none.
 char mnemonicOf(const std::string& t) {
     for (size_t i = 0; i + 1 < t.size(); ++i) {
         if (t[i] == '&') {
@@ -85,6 +78,7 @@ char mnemonicOf(const std::string& t) {
     return 0;
 }
 
+// Separators are skipped by the selection; grayed and disabled items are selected but cannot be chosen.
 bool selectable(const MenuItem& it) { return !(it.flags & MF_SEPARATOR); }
 bool usable(const MenuItem& it) { return !(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)); }
 
@@ -134,12 +128,14 @@ int layoutBar(const Menu& m, int width, std::vector<RECT>& rects) {
     return row + 1;
 }
 
+// A popup window's size and its items' rectangles in window coordinates.
 struct PopupLayout {
     int width = 0;
     int height = 0;
     std::vector<RECT> rects;
 };
 
+// Labels and accelerator texts line up in columns as wide as the widest of each.
 PopupLayout layoutPopup(const Menu& m) {
     PopupLayout L;
     int labelW = 0, accelW = 0;
@@ -163,11 +159,13 @@ PopupLayout layoutPopup(const Menu& m) {
 
 // ---- The tracking state of the one menu loop that can run ---------------------------------------------
 
+// The record of a popup window: the menu it shows and its selected item.
 struct PopupInfo {
     uint16_t menu = 0;
     int sel = -1;
 };
 
+// One open popup of the loop, the outermost first.
 struct Level {
     uint16_t menu = 0;
     uint16_t window = 0;
@@ -187,8 +185,10 @@ struct Tracker {
     bool buttonDown = false;
 };
 
+// The running menu loop, if any.
 Tracker* tracker = nullptr;
 
+// A check mark with its top-left corner at (x, y).
 void drawCheck(HDC dc, int x, int y, COLORREF c) {
     HBRUSH b = BrushFor(c);
     // A tick: short stroke down-right, long stroke up-right.
@@ -204,7 +204,7 @@ void paintPopup(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     auto* info = w ? static_cast<PopupInfo*>(w->internal.get()) : nullptr;
-    Menu* m = info ? M(info->menu) : nullptr;
+    Menu* m = info ? menuOf(info->menu) : nullptr;
     if (dc && m) {
         RECT client;
         GetClientRect(h, &client);
@@ -241,6 +241,7 @@ void paintPopup(HWND h) {
     EndPaint(h, &ps);
 }
 
+// Popup windows paint their menu and never take the activation.
 LRESULT popupProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT: paintPopup(h); return 0;
@@ -250,6 +251,7 @@ LRESULT popupProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// Registers the popup windows' class on first use.
 void registerPopupClass() {
     static bool done = false;
     if (done) return;
@@ -261,17 +263,20 @@ void registerPopupClass() {
     done = RegisterClass(&wc) != 0;
 }
 
+// Redraws the menu bars and open popups that show `menu`.
 void menuChanged(uint16_t menu) {
-    for (auto& [h, w] : S().windows) {
+    S().windows.forEach([&](uint16_t h, std::unique_ptr<Window>& w) {
         if (!(w->style & WS_CHILD) && w->menu == menu) InvalidateFrame(*w);
         if (auto* info = static_cast<PopupInfo*>(w->internal.get());
             info && w->cls && w->cls->name == "#MENU" && info->menu == menu)
             InvalidateRect(HWND(h), nullptr, FALSE);
-    }
+    });
 }
 
+// An item by position, or by command id searched through the popups too; `owner` receives the menu that
+// holds it.
 MenuItem* findItem(uint16_t menu, UINT item, UINT flags, Menu** owner = nullptr) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m) return nullptr;
     if (flags & MF_BYPOSITION) {
         if (item >= m->items.size()) return nullptr;
@@ -289,6 +294,7 @@ MenuItem* findItem(uint16_t menu, UINT item, UINT flags, Menu** owner = nullptr)
     return nullptr;
 }
 
+// The window's menu bar on the screen.
 RECT barScreenRect(Window& w) {
     FrameLayout L = Layout(w);
     RECT s = ScreenRect(w);
@@ -297,10 +303,12 @@ RECT barScreenRect(Window& w) {
 
 // ---- Tracking -----------------------------------------------------------------------------------------
 
+// The window the loop runs for; nullptr once it is gone.
 Window* ownerOf(Tracker& t) { return Win(t.owner); }
 
+// Tells the owner which item is selected now (WM_MENUSELECT).
 void sendSelect(Tracker& t, uint16_t menu, int index) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m || index < 0 || index >= int(m->items.size())) return;
     const MenuItem& it = m->items[size_t(index)];
     WPARAM idOrPopup = WPARAM((it.flags & MF_POPUP) ? it.popup : it.id);
@@ -308,6 +316,7 @@ void sendSelect(Tracker& t, uint16_t menu, int index) {
                 MAKELPARAM(WORD(it.flags | (m->system ? MF_SYSMENU : 0)), menu));
 }
 
+// Closes the popups beyond the first `keep`, the innermost first.
 void closeLevels(Tracker& t, size_t keep) {
     while (t.levels.size() > keep) {
         Level l = t.levels.back();
@@ -316,6 +325,7 @@ void closeLevels(Tracker& t, size_t keep) {
     }
 }
 
+// Selects an item of an open popup (-1 none) and redraws it.
 void setLevelSel(Tracker& t, size_t level, int sel) {
     if (level >= t.levels.size()) return;
     Level& l = t.levels[level];
@@ -328,6 +338,7 @@ void setLevelSel(Tracker& t, size_t level, int sel) {
     if (sel >= 0) sendSelect(t, l.menu, sel);
 }
 
+// Grays the system menu's commands that do not apply to the window as it is now.
 void adjustSystemMenu(Window& w, uint16_t sys) {
     bool minimized = (w.style & WS_MINIMIZE) != 0, maximized = (w.style & WS_MAXIMIZE) != 0;
     auto state = [&](UINT id, bool on) {
@@ -346,11 +357,11 @@ void adjustSystemMenu(Window& w, uint16_t sys) {
 // Opens `menu` as a popup whose top-left corner would be at (x, y); `alt` is where it goes when it does
 // not fit to the right (nested popups open to the left of their parent instead).
 void openPopup(Tracker& t, uint16_t menu, int x, int y, int altX, int index, bool isSys, bool selectFirst) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     Window* owner = ownerOf(t);
     if (!m || !owner) return;
     SendMessage(H(owner), WM_INITMENUPOPUP, menu, MAKELPARAM(WORD(index), isSys ? 1 : 0));
-    if (!Win(t.owner) || !(m = M(menu))) return;
+    if (!Win(t.owner) || !(m = menuOf(menu))) return;
     registerPopupClass();
     PopupLayout L = layoutPopup(*m);
     int sw = Metric(SM_CXSCREEN), sh = Metric(SM_CYSCREEN);
@@ -376,6 +387,7 @@ void openPopup(Tracker& t, uint16_t menu, int x, int y, int altX, int index, boo
             }
 }
 
+// Selects a bar position (-2 the system menu box) after closing every popup; with `open` its popup opens.
 void selectBar(Tracker& t, int sel, bool open, bool selectFirst) {
     Window* owner = ownerOf(t);
     if (!owner) return;
@@ -392,13 +404,13 @@ void selectBar(Tracker& t, int sel, bool open, bool selectFirst) {
         if (owner->style & WS_MINIMIZE) {
             x = s.left;
             y = s.top - 1;
-            Menu* sm = M(owner->sysMenu);
+            Menu* sm = menuOf(owner->sysMenu);
             if (sm) y = std::max(0, s.top - layoutPopup(*sm).height);
         }
         openPopup(t, owner->sysMenu, x, y, -1, 0, true, selectFirst);
         return;
     }
-    Menu* bar = M(t.bar);
+    Menu* bar = menuOf(t.bar);
     if (!bar || sel < 0 || sel >= int(bar->items.size())) return;
     sendSelect(t, t.bar, sel);
     const MenuItem& it = bar->items[size_t(sel)];
@@ -411,10 +423,11 @@ void selectBar(Tracker& t, int sel, bool open, bool selectFirst) {
     openPopup(t, it.popup, r.left, r.bottom + 1, -1, sel, false, selectFirst);
 }
 
+// Opens the popup of the item selected at `level` beside it.
 void openNested(Tracker& t, size_t level, bool selectFirst) {
     if (level >= t.levels.size()) return;
     Level& l = t.levels[level];
-    Menu* m = M(l.menu);
+    Menu* m = menuOf(l.menu);
     if (!m || l.sel < 0) return;
     const MenuItem& it = m->items[size_t(l.sel)];
     if (!(it.flags & MF_POPUP) || (it.flags & (MF_GRAYED | MF_DISABLED))) return;
@@ -427,8 +440,9 @@ void openNested(Tracker& t, size_t level, bool selectFirst) {
     openPopup(t, it.popup, s.right - 2, r.top - 1, s.left + 2, l.sel, false, selectFirst);
 }
 
+// Ends the loop with the item's command, when it can be chosen.
 void chooseItem(Tracker& t, uint16_t menu, int index) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m || index < 0 || index >= int(m->items.size())) return;
     const MenuItem& it = m->items[size_t(index)];
     if (!usable(it) || (it.flags & MF_POPUP)) return;
@@ -438,6 +452,7 @@ void chooseItem(Tracker& t, uint16_t menu, int index) {
     t.done = true;
 }
 
+// The next item in direction `dir` that can be selected, wrapping round; `from` when there is none.
 int nextSelectable(const Menu& m, int from, int dir) {
     int n = int(m.items.size());
     if (n == 0) return -1;
@@ -450,14 +465,16 @@ int nextSelectable(const Menu& m, int from, int dir) {
     return from;
 }
 
+// The positions the bar selection moves through: the system menu box, then the bar items.
 std::vector<int> barPositions(Tracker& t) {
     std::vector<int> pos;
     if (t.hasSys) pos.push_back(-2);
-    if (Menu* bar = M(t.bar))
+    if (Menu* bar = menuOf(t.bar))
         for (size_t i = 0; i < bar->items.size(); ++i) pos.push_back(int(i));
     return pos;
 }
 
+// Moves the bar selection; an open popup closes and the new one opens.
 void moveBar(Tracker& t, int dir) {
     std::vector<int> pos = barPositions(t);
     if (pos.empty()) return;
@@ -468,11 +485,12 @@ void moveBar(Tracker& t, int dir) {
     selectBar(t, pos[size_t(i)], wasOpen, true);
 }
 
+// Selects (and opens or chooses) the item of the innermost popup or the bar whose mnemonic is `c`.
 bool mnemonicIn(Tracker& t, char c) {
     c = char(std::tolower(static_cast<unsigned char>(c)));
     if (!t.levels.empty()) {
         size_t lv = t.levels.size() - 1;
-        Menu* m = M(t.levels[lv].menu);
+        Menu* m = menuOf(t.levels[lv].menu);
         if (!m) return false;
         int n = int(m->items.size());
         for (int k = 1; k <= n; ++k) {
@@ -489,7 +507,7 @@ bool mnemonicIn(Tracker& t, char c) {
         }
         return false;
     }
-    Menu* bar = M(t.bar);
+    Menu* bar = menuOf(t.bar);
     if (!bar) return false;
     for (size_t i = 0; i < bar->items.size(); ++i)
         if (mnemonicOf(bar->items[i].text) == c) {
@@ -500,6 +518,7 @@ bool mnemonicIn(Tracker& t, char c) {
     return false;
 }
 
+// The loop's keyboard: Escape, Alt, F10, the arrows and Enter.
 void onKey(Tracker& t, WPARAM vk) {
     Window* owner = ownerOf(t);
     if (!owner) {
@@ -529,7 +548,7 @@ void onKey(Tracker& t, WPARAM vk) {
         case VK_RIGHT:
             if (depth > 0) {
                 Level& l = t.levels.back();
-                Menu* m = M(l.menu);
+                Menu* m = menuOf(l.menu);
                 if (m && l.sel >= 0 && (m->items[size_t(l.sel)].flags & MF_POPUP) &&
                     !(m->items[size_t(l.sel)].flags & (MF_GRAYED | MF_DISABLED))) {
                     openNested(t, depth - 1, true);
@@ -544,12 +563,12 @@ void onKey(Tracker& t, WPARAM vk) {
                 selectBar(t, t.barSel, true, true);
                 return;
             }
-            if (Menu* m = M(t.levels.back().menu))
+            if (Menu* m = menuOf(t.levels.back().menu))
                 setLevelSel(t, depth - 1, nextSelectable(*m, t.levels.back().sel, vk == VK_DOWN ? 1 : -1));
             return;
         case VK_RETURN:
             if (depth == 0) {
-                Menu* bar = M(t.bar);
+                Menu* bar = menuOf(t.bar);
                 if (t.barSel >= 0 && bar && t.barSel < int(bar->items.size()) && !(bar->items[size_t(t.barSel)].flags & MF_POPUP))
                     chooseItem(t, t.bar, t.barSel);
                 else
@@ -558,7 +577,7 @@ void onKey(Tracker& t, WPARAM vk) {
             }
             {
                 Level& l = t.levels.back();
-                Menu* m = M(l.menu);
+                Menu* m = menuOf(l.menu);
                 if (!m || l.sel < 0) return;
                 if (m->items[size_t(l.sel)].flags & MF_POPUP)
                     openNested(t, depth - 1, true);
@@ -570,9 +589,10 @@ void onKey(Tracker& t, WPARAM vk) {
     }
 }
 
+// The popup item under a point: -2 outside the popup, -1 on none.
 int popupItemAt(const Level& l, POINT screen) {
     Window* pw = Win(l.window);
-    Menu* m = M(l.menu);
+    Menu* m = menuOf(l.menu);
     if (!pw || !m) return -1;
     RECT s = ScreenRect(*pw);
     if (!Contains(s, screen.x, screen.y)) return -2;
@@ -582,13 +602,14 @@ int popupItemAt(const Level& l, POINT screen) {
     return -1;
 }
 
+// The bar position under a point: -2 the system menu box, -1 none.
 int barItemAt(Tracker& t, POINT screen) {
     Window* owner = ownerOf(t);
     if (!owner) return -1;
     FrameLayout L = Layout(*owner);
     RECT s = ScreenRect(*owner);
     if (t.hasSys && !Empty(L.sysBox) && Contains(Offset(L.sysBox, s.left, s.top), screen.x, screen.y)) return -2;
-    Menu* bar = M(t.bar);
+    Menu* bar = menuOf(t.bar);
     if (!bar || !L.menu) return -1;
     std::vector<RECT> rects;
     layoutBar(*bar, L.menuBar.right - L.menuBar.left, rects);
@@ -598,6 +619,7 @@ int barItemAt(Tracker& t, POINT screen) {
     return -1;
 }
 
+// The loop's mouse; `starting` for the press that opened the menu.
 void onMouse(Tracker& t, UINT message, POINT p, bool starting) {
     bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK;
     bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP;
@@ -607,7 +629,7 @@ void onMouse(Tracker& t, UINT message, POINT p, bool starting) {
         if (i == -2) continue;
         closeLevels(t, lv + 1);
         setLevelSel(t, lv, i);
-        Menu* m = M(t.levels[lv].menu);
+        Menu* m = menuOf(t.levels[lv].menu);
         if (i >= 0 && m) {
             const MenuItem& it = m->items[size_t(i)];
             if ((it.flags & MF_POPUP) && !up) openNested(t, lv, false);
@@ -628,7 +650,7 @@ void onMouse(Tracker& t, UINT message, POINT p, bool starting) {
         } else if (!up && (t.buttonDown || !t.levels.empty()) && b != t.barSel) {
             selectBar(t, b, true, false);
         } else if (up) {
-            Menu* bar = M(t.bar);
+            Menu* bar = menuOf(t.bar);
             if (b >= 0 && bar && !(bar->items[size_t(b)].flags & MF_POPUP)) chooseItem(t, t.bar, b);
         }
         if (up) t.buttonDown = false;
@@ -641,6 +663,7 @@ void onMouse(Tracker& t, UINT message, POINT p, bool starting) {
         setLevelSel(t, t.levels.size() - 1, -1);
 }
 
+// The loop's message filter: keys and mouse messages go to the menu; others are dispatched.
 bool menuFilter(MSG& m, void* ctx) {
     Tracker& t = *static_cast<Tracker*>(ctx);
     if (!Win(t.owner)) {
@@ -680,6 +703,7 @@ bool menuFilter(MSG& m, void* ctx) {
     return false;
 }
 
+// Adds an item at the end, keeping only the flags an item holds.
 void appendItem(Menu& m, UINT flags, UINT id, uint16_t popup, LPCSTR text) {
     MenuItem it;
     it.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_MENUBREAK |
@@ -696,16 +720,16 @@ void appendItem(Menu& m, UINT flags, UINT id, uint16_t popup, LPCSTR text) {
     m.items.push_back(it);
 }
 
+// Builds a menu from its template from item `i` to the one marked MF_END, leaving `i` after it.
 uint16_t buildMenu(const std::vector<MenuItemTemplate>& t, size_t& i, bool popup) {
-    Menu* m = newMenu(popup);
-    uint16_t handle = m->handle;
+    uint16_t handle = newMenu(popup);
     while (i < t.size()) {
         const MenuItemTemplate item = t[i++];
         uint16_t sub = 0;
         if (item.flags & MF_POPUP) sub = buildMenu(t, i, true);
-        Menu* self = M(handle);
-        if (!self) break;
-        appendItem(*self, item.flags & ~MF_END, (item.flags & MF_POPUP) ? 0 : item.id, sub, item.text);
+        // Without a menu of its own the template is still read to its end, so the parent's items stay its own.
+        if (Menu* self = menuOf(handle))
+            appendItem(*self, item.flags & ~MF_END, (item.flags & MF_POPUP) ? 0 : item.id, sub, item.text);
         if (item.flags & MF_END) break;
     }
     return handle;
@@ -714,19 +738,19 @@ uint16_t buildMenu(const std::vector<MenuItemTemplate>& t, size_t& i, bool popup
 }  // namespace
 
 int MenuBarRows(uint16_t menu, int width) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m) return 1;
     std::vector<RECT> rects;
     return layoutBar(*m, width, rects);
 }
 
-bool MenuIsLive(uint16_t menu) { return M(menu) != nullptr; }
+bool MenuIsLive(uint16_t menu) { return menuOf(menu) != nullptr; }
 
 bool MenuTrackingSysBox(const Window& w) { return tracker && tracker->owner == w.handle && tracker->barSel == -2; }
 
 void DrawMenuBar(HDC dc, Window& w, const RECT& bar, int) {
     FillRect(dc, &bar, SysBrush(COLOR_MENU));
-    Menu* m = M(w.menu);
+    Menu* m = menuOf(w.menu);
     if (!m) return;
     std::vector<RECT> rects;
     layoutBar(*m, bar.right - bar.left, rects);
@@ -745,9 +769,10 @@ void DrawMenuBar(HDC dc, Window& w, const RECT& bar, int) {
 }
 
 uint16_t MakeSystemMenu(const Window&) {
-    Menu* m = newMenu(true);
+    uint16_t h = newMenu(true);
+    Menu* m = menuOf(h);
+    if (!m) return 0;
     m->system = true;
-    uint16_t h = m->handle;
     appendItem(*m, 0, SC_RESTORE, 0, "&Restore");
     appendItem(*m, 0, SC_MOVE, 0, "&Move");
     appendItem(*m, 0, SC_SIZE, 0, "&Size");
@@ -759,17 +784,17 @@ uint16_t MakeSystemMenu(const Window&) {
 }
 
 void DestroyMenuTree(uint16_t menu) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m) return;
     std::vector<uint16_t> subs;
     for (const MenuItem& it : m->items)
         if (it.flags & MF_POPUP) subs.push_back(it.popup);
-    menus().all.erase(menu);
+    menus().remove(menu);
     for (uint16_t s : subs) DestroyMenuTree(s);
 }
 
 bool MenuHasMnemonic(uint16_t menu, char c) {
-    Menu* m = M(menu);
+    Menu* m = menuOf(menu);
     if (!m) return false;
     c = char(std::tolower(static_cast<unsigned char>(c)));
     for (const MenuItem& it : m->items)
@@ -840,19 +865,19 @@ HMENU LoadMenu(HINSTANCE, LPCSTR name) {
     return HMENU(buildMenu(*t, i, false));
 }
 
-HMENU CreateMenu() { return HMENU(newMenu(false)->handle); }
-HMENU CreatePopupMenu() { return HMENU(newMenu(true)->handle); }
+HMENU CreateMenu() { return HMENU(newMenu(false)); }
+HMENU CreatePopupMenu() { return HMENU(newMenu(true)); }
 
 BOOL DestroyMenu(HMENU menu) {
-    if (!M(menu.value)) return FALSE;
+    if (!menuOf(menu.value)) return FALSE;
     DestroyMenuTree(menu.value);
     return TRUE;
 }
 
 BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {
-    Menu* m = M(menu.value);
+    Menu* m = menuOf(menu.value);
     if (!m) return FALSE;
-    if ((flags & MF_POPUP) && !M(uint16_t(idOrPopup))) return FALSE;
+    if ((flags & MF_POPUP) && !menuOf(uint16_t(idOrPopup))) return FALSE;
     appendItem(*m, flags, (flags & MF_POPUP) ? 0 : idOrPopup, (flags & MF_POPUP) ? uint16_t(idOrPopup) : 0,
                (flags & MF_SEPARATOR) ? nullptr : text);
     menuChanged(menu.value);
@@ -862,7 +887,7 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {
 BOOL SetMenu(HWND h, HMENU menu) {
     Window* w = Win(h);
     if (!w || (w->style & WS_CHILD)) return FALSE;
-    if (menu && !M(menu.value)) return FALSE;
+    if (menu && !menuOf(menu.value)) return FALSE;
     RECT oldClient = ClientScreenRect(*w);
     w->menu = menu.value;
     FrameChanged(*w, oldClient);
@@ -871,7 +896,7 @@ BOOL SetMenu(HWND h, HMENU menu) {
 
 HMENU GetMenu(HWND h) {
     Window* w = Win(h);
-    if (!w || (w->style & WS_CHILD) || !M(w->menu)) return HMENU();
+    if (!w || (w->style & WS_CHILD) || !menuOf(w->menu)) return HMENU();
     return HMENU(w->menu);
 }
 
@@ -880,19 +905,19 @@ void DrawMenuBar(HWND h) {
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
-    Menu* m = M(menu.value);
+    Menu* m = menuOf(menu.value);
     if (!m || position < 0 || position >= int(m->items.size())) return HMENU();
     const MenuItem& it = m->items[size_t(position)];
     return (it.flags & MF_POPUP) ? HMENU(it.popup) : HMENU();
 }
 
 int GetMenuItemCount(HMENU menu) {
-    Menu* m = M(menu.value);
+    Menu* m = menuOf(menu.value);
     return m ? int(m->items.size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU menu, int position) {
-    Menu* m = M(menu.value);
+    Menu* m = menuOf(menu.value);
     if (!m || position < 0 || position >= int(m->items.size())) return 0xFFFF;
     const MenuItem& it = m->items[size_t(position)];
     return (it.flags & MF_POPUP) ? 0xFFFF : it.id;
@@ -904,7 +929,7 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     UINT state = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_MENUBREAK |
                               MF_MENUBARBREAK | MF_HELP);
     if (it->flags & MF_POPUP) {
-        Menu* sub = M(it->popup);
+        Menu* sub = menuOf(it->popup);
         state |= UINT((sub ? sub->items.size() : 0) << 8) & 0xFF00;
     }
     return state;
@@ -953,7 +978,7 @@ HMENU GetSystemMenu(HWND h, BOOL revert) {
 
 BOOL TrackPopupMenu(HMENU popup, UINT, int x, int y, int, HWND owner, const RECT*) {
     Window* w = Win(owner);
-    if (!w || !M(popup.value) || tracker) return FALSE;
+    if (!w || !menuOf(popup.value) || tracker) return FALSE;
     Tracker t;
     t.owner = w->handle;
     tracker = &t;
@@ -971,4 +996,4 @@ BOOL TrackPopupMenu(HMENU popup, UINT, int x, int y, int, HWND owner, const RECT
     return TRUE;
 }
 
-int PlatformLiveMenus() { return int(menus().all.size()); }
+int PlatformLiveMenus() { return menus().size(); }

@@ -5,9 +5,9 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "handle_table.h"
 #include "gdi.h"
 #include "host.h"
 #include "user.h"
@@ -141,10 +141,10 @@ struct Timer {
 };
 
 struct State {
-    std::unordered_map<uint16_t, std::unique_ptr<Window>> windows;
+    // Window handles count up from 0x0100.
+    common::HandleTable<std::unique_ptr<Window>> windows{common::HandleNumbering{0x0100, 0}};
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<uint16_t> topLevel;  // front first
-    uint16_t nextHandle = 0x0100;
     uint16_t desktop = 0;
     uint16_t active = 0;
     uint16_t focus = 0;
@@ -195,31 +195,50 @@ struct State {
 };
 
 State& S();
-Window* Win(HWND h);
-Window* Win(uint16_t h);
+inline Window* Win(uint16_t h) {
+    std::unique_ptr<Window>* w = S().windows.find(h);
+    return w ? w->get() : nullptr;
+}
+inline Window* Win(HWND h) { return Win(h.value); }
 inline HWND H(const Window* w) { return w ? HWND(w->handle) : HWND(); }
 Host& CurrentHost();
 
-// ---- Geometry (window.cpp) ----------------------------------------------------------------------------
+// ---- The window tree (window_tree.cpp) ------------------------------------------------------------------
+bool Visible(const Window& w);        // it and all its ancestors have WS_VISIBLE
+Window* TopLevelOf(Window* w);
+std::vector<Window*> TopLevelWindows();
+// The z-order a window belongs to, front first: its parent's children, or the top-level windows.
+std::vector<uint16_t>& SiblingsOf(const Window& w);
+// Places w in front of its siblings (behind topmost ones unless it is topmost itself).
+void BringToFront(Window& w);
+void SendToBack(Window& w);
+
+// ---- Frame layout and coordinates (frame_layout.cpp) ---------------------------------------------------
 int Metric(int index);
+int BorderOf(const Window& w);  // width of the frame's border
 FrameLayout Layout(const Window& w);
 POINT ClientOrigin(const Window& w);  // screen position of the client's (0, 0)
 RECT ScreenRect(const Window& w);     // window rectangle on the screen
 RECT ClientScreenRect(const Window& w);
-bool Visible(const Window& w);        // it and all its ancestors have WS_VISIBLE
-bool Enabled(const Window& w);
-Window* TopLevelOf(Window* w);
 // What of the window (whole, or client) can be seen on the screen, in screen coordinates.
 Region VisibleRegion(const Window& w, bool clientOnly);
 int HitTest(Window& w, POINT screen);
+Window* WindowAt(POINT screen);
+
+// ---- Placement (window_placement.cpp) ------------------------------------------------------------------
+void SendSize(Window& w);  // WM_SIZE with the client size the window has now
 // Style, menu or bars changed (the window rectangle did not): redraw, invalidate what became client, WM_SIZE.
 void FrameChanged(Window& w, const RECT& oldClientScreen);
 void InvalidateFrame(Window& w);
 void ExposeScreenArea(const RECT& screenArea, const Window* except);
+
+// ---- Activation and focus (activation.cpp) -------------------------------------------------------------
+bool Enabled(const Window& w);
 void Activate(Window* w, WPARAM how);
 void SetFocusTo(Window* w);
-Window* WindowAt(POINT screen);
-std::vector<Window*> TopLevelWindows();
+// When `leaving` is the active window (or is nullptr), activates its owner or else the frontmost top-level
+// window that can take the activation.
+void ChooseNextActive(const Window* leaving);
 
 // ---- The message queue, timers and the host (queue.cpp, timers.cpp, host_link.cpp) --------------------
 void Wake();
