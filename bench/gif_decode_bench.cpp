@@ -9,24 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "formats/gif_reader.h"
 #include "platform_control.h"
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+using bench::Folder;
+using bench::kHeight;
+using bench::kWidth;
 constexpr int kPassFirst[4] = {0, 4, 2, 1};
 constexpr int kPassStep[4] = {8, 8, 4, 2};
-
-std::filesystem::path Folder() {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / ("lumora-gif-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
-}
 
 // Rings of colour with a little noise, so that strings are of the lengths photographs give.
 std::vector<GifPixelType> Picture() {

@@ -29,22 +29,6 @@ std::vector<uint8_t> BuildPcx(const PcxSpec& s) {
     return out;
 }
 
-std::vector<uint8_t> EncodeLine(const std::vector<uint8_t>& line) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < line.size();) {
-        size_t n = 1;
-        while (i + n < line.size() && n < 63 && line[i + n] == line[i]) ++n;
-        if (n == 1 && line[i] < 0xC0) {
-            out.push_back(line[i]);
-        } else {
-            out.push_back(uint8_t(0xC0 | n));
-            out.push_back(line[i]);
-        }
-        i += n;
-    }
-    return out;
-}
-
 std::vector<uint8_t> MarkedPalette() {
     std::vector<uint8_t> p{0x0C};
     for (int i = 0; i < 256; ++i) {

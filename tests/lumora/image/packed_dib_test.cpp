@@ -7,6 +7,7 @@
 
 #include "image/dib_to_rgb.h"
 #include "platform_control.h"
+#include "scoped_state.h"
 
 namespace {
 
@@ -179,9 +180,10 @@ TEST(DuplicateBlock, CopiesEveryByteOrFailsCleanly) {
     EXPECT_EQ(BytesOf(copy), bytes);
     GlobalFree(copy);
 
-    PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 1000);
-    EXPECT_FALSE(DuplicateBlock(source));
-    PlatformSetMemoryBudget(0);
+    {
+        testsupport::ScopedMemoryBudget budget(PlatformGlobalBytesInUse() + 1000);
+        EXPECT_FALSE(DuplicateBlock(source));
+    }
     EXPECT_EQ(BytesOf(source), bytes) << "the source is untouched";
     GlobalFree(source);
 }

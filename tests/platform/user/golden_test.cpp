@@ -3,6 +3,7 @@
 // that was looked at.
 #include <cstdlib>
 
+#include "golden.h"
 #include "test_support.h"
 #include "user_fixture.h"
 
@@ -27,37 +28,20 @@ protected:
         setenv("LUMORA_DISPLAY", "640x480x8", 1);
         UserTest::SetUp();
     }
-    // Compares the screen with a golden image of the same name (or writes it when asked to).
+    // Compares the screen with the golden image of the same name.
     void ExpectScreen(const std::string& name) {
-        std::filesystem::path golden = std::filesystem::path(LUMORA_SOURCE_DIR) / "tests/platform/user/golden" / name;
         std::filesystem::path shot = dir.path() / name;
         ASSERT_TRUE(PlatformScreenshot(shot.string(), true));
-        const char* update = std::getenv("LUMORA_UPDATE_GOLDEN");
-        if (update && *update == '1') {
-            std::filesystem::create_directories(golden.parent_path());
-            std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
-            return;
-        }
-        testsupport::RgbImage want, got;
-        ASSERT_TRUE(testsupport::ReadPng(golden, want)) << golden;
-        ASSERT_TRUE(testsupport::ReadPng(shot, got));
-        ASSERT_EQ(got.width, want.width);
-        ASSERT_EQ(got.height, want.height);
-        size_t differ = 0;
-        for (size_t i = 0; i < got.rgb.size(); ++i) differ += got.rgb[i] != want.rgb[i];
-        EXPECT_EQ(differ, 0u) << name << ": the screen differs from the golden image; see " << shot;
-        if (differ) keep = true;
+        EXPECT_TRUE(testsupport::MatchesGolden(
+            shot, std::filesystem::path(LUMORA_SOURCE_DIR) / "tests/platform/user/golden" / name));
     }
     void TearDown() override {
         unsetenv("LUMORA_DISPLAY");
         PlatformInit();
         GdiResetDisplay();
-        if (keep) std::filesystem::copy(dir.path(), "/tmp/lumora-golden-failures",
-                                        std::filesystem::copy_options::overwrite_existing);
         UserTest::TearDown();
     }
     testsupport::TempDir dir;
-    bool keep = false;
 };
 
 TEST_F(Golden, MenuOpenAndMessageBox) {
