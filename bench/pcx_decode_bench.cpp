@@ -55,38 +55,15 @@ const std::string& PcxFile() {
 }
 
 void BM_LumoraDecodePcx(benchmark::State& state) {
-    const std::string& path = PcxFile();
-    std::vector<BYTE> area;
-    for (auto _ : state) {
-        OFSTRUCT of;
-        HFILE file = OpenFile(path.c_str(), &of, OF_READ);
-        HGLOBAL info = ReadPcxHeader(file);
-        if (!info) {
-            state.SkipWithError("header not read");
-            break;
-        }
-        BITMAPINFOHEADER header = *static_cast<BITMAPINFOHEADER*>(GlobalLock(info));
-        GlobalUnlock(info);
-        GlobalFree(info);
-        area.resize(header.biSizeImage);
-        DecodePcx(file, area.data(), &header);
-        benchmark::DoNotOptimize(area.data());
-        _lclose(file);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
-    state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    bench::DecodeFileLoop(state, PcxFile(), ReadPcxHeader, [](HFILE file, BYTE* area, BITMAPINFOHEADER& header) {
+        DecodePcx(file, area, &header);
+        return true;
+    });
+    bench::CountPixels(state);
 }
 
 BENCHMARK(BM_LumoraDecodePcx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    PlatformInit();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(Folder());
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

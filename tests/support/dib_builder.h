@@ -12,6 +12,16 @@ namespace testsupport {
 // The bytes of an uncompressed row of `width` pixels of `bits` each, padded to 4 bytes.
 inline DWORD DibStride(int width, int bits) { return DWORD(((width * bits + 31) / 32) * 4); }
 
+// The palette index of pixel (x, y from the top) in the stored rows of a 1-, 4- or 8-bit DIB.
+inline int DibIndex(const BYTE* pixels, const BITMAPINFOHEADER& header, int x, int y) {
+    const int bits = header.biBitCount;
+    const BYTE* row = pixels + size_t(header.biHeight - 1 - y) * DibStride(header.biWidth, bits);
+    if (bits == 8) return row[x];
+    const int perByte = 8 / bits;
+    const int shift = 8 - bits * (x % perByte + 1);
+    return (row[x / perByte] >> shift) & ((1 << bits) - 1);
+}
+
 // A 40-byte header; biSizeImage is left 0 for the caller to set where the picture needs it.
 inline BITMAPINFOHEADER DibHeader(int width, int height, int bits, DWORD compression = BI_RGB,
                                   DWORD colorsUsed = 0) {

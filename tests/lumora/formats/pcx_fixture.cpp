@@ -1,6 +1,7 @@
 #include "pcx_fixture.h"
 
 #include "formats/pcx_reader.h"
+#include "dib_builder.h"
 #include "platform_control.h"
 
 namespace pcxtest {
@@ -40,12 +41,7 @@ std::vector<uint8_t> MarkedPalette() {
 }
 
 int DecodedPcx::Index(int x, int y) const {
-    const int bits = header.biBitCount;
-    const uint8_t* row = pixels.data() + size_t(header.biHeight - 1 - y) * size_t(Stride());
-    if (bits == 8) return row[x];
-    const int perByte = 8 / bits;
-    const int shift = 8 - bits * (x % perByte + 1);
-    return (row[x / perByte] >> shift) & ((1 << bits) - 1);
+    return testsupport::DibIndex(pixels.data(), header, x, y);
 }
 
 std::vector<uint8_t> DecodedPcx::Rgb() const {
