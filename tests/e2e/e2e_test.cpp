@@ -17,6 +17,7 @@
 #include "golden.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
+#include "scoped_state.h"
 #include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/script_runner.h"
@@ -237,7 +238,7 @@ TEST_P(Transcript, MatchesExpected) {
     // P: holds the pictures the scripts open, S: the bundled samples.
     const std::string drives = "C=/;P=" + (E2eDir() / "pictures").string() + ";S=" +
                                (fs::path(LUMORA_SOURCE_DIR) / "samples").string();
-    ::setenv("LUMORA_DRIVES", drives.c_str(), 1);
+    testsupport::ScopedEnv drivesEnv("LUMORA_DRIVES", drives.c_str());
 
     std::string transcript;
     bool ok = false;

@@ -88,7 +88,10 @@ TEST_F(Golden, AMismatchWritesThePictureAndMarksTheDifferingPixels) {
 
 TEST_F(Golden, ASizeMismatchMarksWhatLiesOutsideEither) {
     ASSERT_TRUE(testsupport::WritePng(GoldenPath(), Picture(4, 3)));
-    EXPECT_FALSE(MatchesGolden(Picture(3, 4), GoldenPath()));
+    ::testing::AssertionResult result = MatchesGolden(Picture(3, 4), GoldenPath());
+    ASSERT_FALSE(result);
+    // 7 pixels lie outside one of the two; of the 9 inside both only the top row's 3 agree.
+    EXPECT_NE(std::string(result.message()).find("13 pixels"), std::string::npos) << result.message();
     RgbImage diff;
     ASSERT_TRUE(testsupport::ReadPng(Output("-diff.png"), diff));
     ASSERT_EQ(diff.width, 4);

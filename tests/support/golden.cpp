@@ -16,8 +16,10 @@ bool UpdateAsked() {
     return v && *v == '1';
 }
 
-// The golden picture in gray, with every pixel that differs, or lies outside one of the two, in pure red.
-RgbImage DiffPicture(const RgbImage& got, const RgbImage& want) {
+// The golden picture in gray, with every pixel that differs, or lies outside one of the two, in pure red;
+// `differing` counts the red ones.
+RgbImage DiffPicture(const RgbImage& got, const RgbImage& want, size_t& differing) {
+    differing = 0;
     RgbImage diff;
     diff.width = std::max(got.width, want.width);
     diff.height = std::max(got.height, want.height);
@@ -35,17 +37,11 @@ RgbImage DiffPicture(const RgbImage& got, const RgbImage& want) {
                 out[0] = out[1] = out[2] = level;
             } else {
                 out[0] = 255;
+                ++differing;
             }
         }
     }
     return diff;
-}
-
-size_t DifferingPixels(const RgbImage& a, const RgbImage& b) {
-    if (a.width != b.width || a.height != b.height) return size_t(std::max(a.width, b.width)) * size_t(std::max(a.height, b.height));
-    size_t n = 0;
-    for (size_t i = 0; i < a.rgb.size(); i += 3) n += !std::equal(&a.rgb[i], &a.rgb[i] + 3, &b.rgb[i]);
-    return n;
 }
 
 ::testing::AssertionResult Compare(const RgbImage& picture, const std::optional<fs::path>& png,
@@ -54,7 +50,8 @@ size_t DifferingPixels(const RgbImage& a, const RgbImage& b) {
     const bool exists = fs::exists(golden);
     if (exists && !ReadPng(golden, want))
         return ::testing::AssertionFailure() << "the golden picture " << golden << " cannot be read";
-    const size_t differing = exists ? DifferingPixels(picture, want) : 0;
+    size_t differing = 0;
+    const RgbImage diff = exists ? DiffPicture(picture, want, differing) : RgbImage{};
     if (exists && differing == 0) return ::testing::AssertionSuccess();
 
     if (UpdateAsked() || (!exists && writes == GoldenWrites::kMissing)) {
@@ -74,7 +71,7 @@ size_t DifferingPixels(const RgbImage& a, const RgbImage& b) {
     fs::create_directories(dir, ec);
     const fs::path gotPath = dir / (name + ".png");
     const fs::path diffPath = dir / (name + "-diff.png");
-    const bool kept = WritePng(gotPath, picture) && WritePng(diffPath, DiffPicture(picture, want));
+    const bool kept = WritePng(gotPath, picture) && WritePng(diffPath, diff);
     auto failure = ::testing::AssertionFailure();
     failure << golden.filename().string() << ": " << differing << " pixels differ from " << golden;
     if (picture.width != want.width || picture.height != want.height)

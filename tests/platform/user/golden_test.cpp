@@ -1,9 +1,10 @@
 // Golden screenshots of the frame as the platform draws it: a window with its menu open down to a nested
 // popup, and a message box over it. Set LUMORA_UPDATE_GOLDEN=1 to write new golden images after a change
 // that was looked at.
-#include <cstdlib>
+#include <optional>
 
 #include "golden.h"
+#include "scoped_state.h"
 #include "test_support.h"
 #include "user_fixture.h"
 
@@ -25,7 +26,7 @@ class Golden : public UserTest {
 protected:
     // A small screen keeps the golden images small.
     void SetUp() override {
-        setenv("LUMORA_DISPLAY", "640x480x8", 1);
+        display.emplace("LUMORA_DISPLAY", "640x480x8");
         UserTest::SetUp();
     }
     // Compares the screen with the golden image of the same name.
@@ -36,11 +37,12 @@ protected:
             shot, std::filesystem::path(LUMORA_SOURCE_DIR) / "tests/platform/user/golden" / name));
     }
     void TearDown() override {
-        unsetenv("LUMORA_DISPLAY");
+        display.reset();
         PlatformInit();
         GdiResetDisplay();
         UserTest::TearDown();
     }
+    std::optional<testsupport::ScopedEnv> display;
     testsupport::TempDir dir;
 };
 
