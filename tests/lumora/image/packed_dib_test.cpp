@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dib_builder.h"
 #include "image/dib_to_rgb.h"
 #include "platform_control.h"
 #include "scoped_state.h"
@@ -12,14 +13,8 @@
 namespace {
 
 BITMAPINFOHEADER Info(LONG width, LONG height, WORD bits, DWORD clrUsed = 0, DWORD sizeImage = 0) {
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = bits;
+    BITMAPINFOHEADER h = testsupport::DibHeader(width, height, bits, BI_RGB, clrUsed);
     h.biSizeImage = sizeImage;
-    h.biClrUsed = clrUsed;
     return h;
 }
 
