@@ -22,14 +22,14 @@ TEST(ScopedEnv, RestoresASetOrAnUnsetVariable) {
             ::setenv(kName, before, 1);
         else
             ::unsetenv(kName);
-        const std::string was = Env(kName);
+        const std::string original = Env(kName);
         for (const char* during : {static_cast<const char*>(nullptr), "new"}) {
             {
                 testsupport::ScopedEnv env(kName, during);
                 EXPECT_EQ(Env(kName), during ? std::string("=") + during : "unset");
                 env.Set("changed");
             }
-            EXPECT_EQ(Env(kName), was);
+            EXPECT_EQ(Env(kName), original);
         }
     }
     ::unsetenv(kName);
