@@ -7,46 +7,29 @@
 #include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "formats/bitmap_file.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-
-std::filesystem::path Folder() {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / ("lumora-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
-}
+using bench::Folder;
+using bench::kHeight;
+using bench::kWidth;
 
 // The picture file of the given depth, made once: a colour ramp, so no stage can skip zero pages.
 const std::string& PictureFile(int bits) {
     static std::map<int, std::string> files;
     auto& path = files[bits];
     if (!path.empty()) return path;
-    const UINT colors = bits == 8 ? 256 : 0;
+    std::vector<RGBQUAD> colors;
+    for (int i = 0; bits == 8 && i < 256; ++i) colors.push_back(RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0});
     const DWORD stride = RowStride(kWidth, DWORD(bits));
-    HGLOBAL block = GlobalAlloc(GHND, 40 + 4 * colors + stride * kHeight);
-    auto* p = static_cast<BYTE*>(GlobalLock(block));
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = kWidth;
-    h.biHeight = kHeight;
-    h.biPlanes = 1;
-    h.biBitCount = WORD(bits);
-    h.biSizeImage = stride * kHeight;
-    h.biClrUsed = colors;
-    std::memcpy(p, &h, sizeof h);
-    for (UINT i = 0; i < colors; ++i) p[40 + 4 * i] = p[41 + 4 * i] = p[42 + 4 * i] = BYTE(i);
-    BYTE* pixels = p + 40 + 4 * colors;
-    for (DWORD i = 0; i < stride * kHeight; ++i) pixels[i] = BYTE(i * 7 + i / stride);
-    GlobalUnlock(block);
+    HGLOBAL block = bench::MakePicture(bits, colors, [stride](int y, BYTE* row) {
+        const DWORD first = DWORD(kHeight - 1 - y) * stride;
+        for (DWORD i = first; i < first + stride; ++i) row[i - first] = BYTE(i * 7 + i / stride);
+    });
     path = (Folder() / ("picture" + std::to_string(bits) + ".bmp")).string();
     WriteBmpFile(path.c_str(), block);
     GlobalFree(block);
@@ -86,12 +69,4 @@ BENCHMARK(BM_WriteBmp)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    PlatformInit();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(Folder());
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "bench_support.h"
 #include "dialogs/settings.h"
 #include "gdi_control.h"
 #include "headless_host.h"
@@ -22,32 +23,19 @@
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+using bench::kHeight;
+using bench::kWidth;
 constexpr HINSTANCE kInstance{uint16_t(1)};
 
 // An 8-bit picture with a 256-colour ramp, smooth enough that the dither has work in every pixel.
 HGLOBAL Picture() {
     static HGLOBAL master = [] {
-        DWORD stride = RowStride(kWidth, 8);
-        HGLOBAL h = GlobalAlloc(GHND, 40 + 1024 + stride * kHeight);
-        auto* p = static_cast<BYTE*>(GlobalLock(h));
-        BITMAPINFOHEADER hdr{};
-        hdr.biSize = 40;
-        hdr.biWidth = kWidth;
-        hdr.biHeight = kHeight;
-        hdr.biPlanes = 1;
-        hdr.biBitCount = 8;
-        hdr.biSizeImage = stride * kHeight;
-        hdr.biClrUsed = 256;
-        std::memcpy(p, &hdr, 40);
-        auto* table = reinterpret_cast<RGBQUAD*>(p + 40);
-        for (int i = 0; i < 256; ++i) table[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE((i * 3) & 255), 0};
-        BYTE* pixels = p + 40 + 1024;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) pixels[DWORD(y) * stride + DWORD(x)] = BYTE((x / 16 + y / 12) & 255);
-        GlobalUnlock(h);
-        return h;
+        std::vector<RGBQUAD> table;
+        for (int i = 0; i < 256; ++i) table.push_back(RGBQUAD{BYTE(i), BYTE(255 - i), BYTE((i * 3) & 255), 0});
+        return bench::MakePicture(8, table, [](int y, BYTE* row) {
+            const int stored = kHeight - 1 - y;
+            for (int x = 0; x < kWidth; ++x) row[x] = BYTE((x / 16 + stored / 12) & 255);
+        });
     }();
     return DuplicateBlock(master);
 }

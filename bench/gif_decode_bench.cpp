@@ -9,24 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "formats/gif_reader.h"
 #include "platform_control.h"
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+using bench::Folder;
+using bench::kHeight;
+using bench::kWidth;
 constexpr int kPassFirst[4] = {0, 4, 2, 1};
 constexpr int kPassStep[4] = {8, 8, 4, 2};
-
-std::filesystem::path Folder() {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / ("lumora-gif-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
-}
 
 // Rings of colour with a little noise, so that strings are of the lengths photographs give.
 std::vector<GifPixelType> Picture() {
@@ -68,26 +61,11 @@ const std::string& GifFile(bool interlaced) {
 }
 
 void BM_LumoraDecodeGif(benchmark::State& state) {
-    const std::string& path = GifFile(state.range(0) != 0);
-    std::vector<BYTE> area;
-    for (auto _ : state) {
-        OFSTRUCT of;
-        HFILE file = OpenFile(path.c_str(), &of, OF_READ);
-        HGLOBAL info = ReadGifHeader(file);
-        if (!info) {
-            state.SkipWithError("header not read");
-            break;
-        }
-        BITMAPINFOHEADER header = *static_cast<BITMAPINFOHEADER*>(GlobalLock(info));
-        GlobalUnlock(info);
-        GlobalFree(info);
-        area.resize(header.biSizeImage);
-        if (DecodeGif(file, area.data(), FALSE, HDC(), &header) != 0) state.SkipWithError("decode stopped");
-        benchmark::DoNotOptimize(area.data());
-        _lclose(file);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
-    state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    bench::DecodeFileLoop(state, GifFile(state.range(0) != 0), ReadGifHeader,
+                          [](HFILE file, BYTE* area, BITMAPINFOHEADER& header) {
+                              return DecodeGif(file, area, FALSE, HDC(), &header) == 0;
+                          });
+    bench::CountPixels(state);
 }
 
 void BM_GiflibDecodeGif(benchmark::State& state) {
@@ -111,8 +89,7 @@ void BM_GiflibDecodeGif(benchmark::State& state) {
         benchmark::DoNotOptimize(area.data());
         DGifCloseFile(gif, &error);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
-    state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    bench::CountPixels(state);
 }
 
 BENCHMARK(BM_LumoraDecodeGif)->ArgName("interlaced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -120,12 +97,4 @@ BENCHMARK(BM_GiflibDecodeGif)->ArgName("interlaced")->Arg(0)->Arg(1)->Unit(bench
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    PlatformInit();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(Folder());
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

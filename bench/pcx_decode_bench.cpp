@@ -7,22 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/pcx_runs.h"
+#include "bench_support.h"
 #include "formats/pcx_reader.h"
 #include "platform_control.h"
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-
-std::filesystem::path Folder() {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / ("lumora-pcx-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
-}
+using bench::Folder;
+using bench::kHeight;
+using bench::kWidth;
 
 // Bands of colour with noise in some of them, so that runs and single bytes both occur.
 const std::string& PcxFile() {
@@ -48,17 +42,8 @@ const std::string& PcxFile() {
             const int band = (x / 40 + y / 30) & 255;
             line[size_t(x)] = uint8_t(band & 1 ? band : band + (seed >> 29));
         }
-        for (size_t i = 0; i < line.size();) {
-            size_t n = 1;
-            while (i + n < line.size() && n < 63 && line[i + n] == line[i]) ++n;
-            if (n == 1 && line[i] < 0xC0) {
-                out.push_back(line[i]);
-            } else {
-                out.push_back(uint8_t(0xC0 | n));
-                out.push_back(line[i]);
-            }
-            i += n;
-        }
+        const std::vector<uint8_t> coded = testsupport::PcxEncodeLine(line);
+        out.insert(out.end(), coded.begin(), coded.end());
     }
     out.push_back(0x0C);
     for (int i = 0; i < 256; ++i) out.insert(out.end(), {uint8_t(i), uint8_t(i), uint8_t(255 - i)});
@@ -70,38 +55,15 @@ const std::string& PcxFile() {
 }
 
 void BM_LumoraDecodePcx(benchmark::State& state) {
-    const std::string& path = PcxFile();
-    std::vector<BYTE> area;
-    for (auto _ : state) {
-        OFSTRUCT of;
-        HFILE file = OpenFile(path.c_str(), &of, OF_READ);
-        HGLOBAL info = ReadPcxHeader(file);
-        if (!info) {
-            state.SkipWithError("header not read");
-            break;
-        }
-        BITMAPINFOHEADER header = *static_cast<BITMAPINFOHEADER*>(GlobalLock(info));
-        GlobalUnlock(info);
-        GlobalFree(info);
-        area.resize(header.biSizeImage);
-        DecodePcx(file, area.data(), &header);
-        benchmark::DoNotOptimize(area.data());
-        _lclose(file);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
-    state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    bench::DecodeFileLoop(state, PcxFile(), ReadPcxHeader, [](HFILE file, BYTE* area, BITMAPINFOHEADER& header) {
+        DecodePcx(file, area, &header);
+        return true;
+    });
+    bench::CountPixels(state);
 }
 
 BENCHMARK(BM_LumoraDecodePcx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    PlatformInit();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(Folder());
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

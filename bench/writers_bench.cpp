@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dialogs/settings.h"
 #include "formats/gif_writer.h"
 #include "formats/pcx_writer.h"
@@ -21,18 +22,11 @@
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+using bench::kHeight;
+using bench::kWidth;
 constexpr int64_t kPixels = int64_t(kWidth) * kHeight;
 
-std::string TempFile(const char* name) {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / ("lumora-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return (folder / name).string();
-}
+std::string TempFile(const char* name) { return (bench::Folder() / name).string(); }
 
 // A photograph-like picture: smooth waves with a little noise, so LZW strings have some length but the
 // table still fills and clears many times.
@@ -45,27 +39,9 @@ BYTE Wave(int x, int y, int channel) {
 }
 
 HGLOBAL MakePicture(int bits) {
-    const UINT colors = bits == 8 ? 256 : 0;
-    const DWORD stride = RowStride(kWidth, DWORD(bits));
-    HGLOBAL block = GlobalAlloc(GHND, 40 + 4 * colors + stride * kHeight);
-    auto* p = static_cast<BYTE*>(GlobalLock(block));
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = kWidth;
-    h.biHeight = kHeight;
-    h.biPlanes = 1;
-    h.biBitCount = WORD(bits);
-    h.biSizeImage = stride * kHeight;
-    h.biClrUsed = colors;
-    std::memcpy(p, &h, sizeof h);
-    for (UINT i = 0; i < colors; ++i) {
-        p[40 + 4 * i] = BYTE(i);
-        p[41 + 4 * i] = BYTE(255 - i);
-        p[42 + 4 * i] = BYTE(i * 3);
-    }
-    BYTE* pixels = p + 40 + 4 * colors;
-    for (int y = 0; y < kHeight; ++y) {
-        BYTE* row = pixels + DWORD(kHeight - 1 - y) * stride;
+    std::vector<RGBQUAD> colors;
+    for (int i = 0; bits == 8 && i < 256; ++i) colors.push_back(RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 3), 0});
+    return bench::MakePicture(bits, colors, [bits](int y, BYTE* row) {
         for (int x = 0; x < kWidth; ++x) {
             if (bits == 8) {
                 row[x] = Wave(x, y, 0);
@@ -73,9 +49,7 @@ HGLOBAL MakePicture(int bits) {
                 for (int c = 0; c < 3; ++c) row[3 * x + c] = Wave(x, y, c);
             }
         }
-    }
-    GlobalUnlock(block);
-    return block;
+    });
 }
 
 HGLOBAL Picture(int bits) {

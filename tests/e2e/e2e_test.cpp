@@ -1,6 +1,7 @@
 // End-to-end runs: every scripts/NAME.script runs the program through the script runner, and its transcript
 // must equal scripts/NAME.expected. Screenshots named golden-*.png must equal golden/ pictures.
-// LUMORA_UPDATE_TRANSCRIPTS=1 writes the transcripts (and missing golden pictures) instead; review them.
+// LUMORA_UPDATE_TRANSCRIPTS=1 writes the transcripts (and missing golden pictures) instead, LUMORA_UPDATE_GOLDEN=1
+// the missing and differing golden pictures; review them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +12,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "dib_builder.h"
 #include "edit_hooks.h"
+#include "golden.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
+#include "scoped_state.h"
 #include "script_runner.h"
 #include "shell/commands.h"
 #include "shell/document.h"
@@ -39,8 +43,7 @@ bool Updating() {
 }
 
 // "hook image W H BITS [rgb|rle8|rle4] [CLRUSED] [NAME]": an image of that form becomes the document, as if
-// it had been opened from NAME, and the window is fitted to it. Until files can be opened this is how a
-// script gets an image.
+// it had been opened from NAME, and the window is fitted to it.
 bool ImageHook(const std::vector<std::string>& args, std::string& output) {
     output = "hook image W H BITS [rgb|rle8|rle4] [CLRUSED] [NAME]";
     if (args.size() < 3) return false;
@@ -54,24 +57,16 @@ bool ImageHook(const std::vector<std::string>& args, std::string& output) {
     if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return false;
 
     DWORD colors = bits == 24 ? 0 : (clrUsed ? clrUsed : (1u << bits));
-    DWORD stride = ((DWORD(width) * DWORD(bits) + 31) / 32) * 4;
-    DWORD pixels = compression == BI_RGB ? stride * DWORD(height) : 2;
-    HGLOBAL block = GlobalAlloc(GHND, 40 + colors * 4 + pixels);
+    DWORD pixels = compression == BI_RGB ? testsupport::DibStride(width, bits) * DWORD(height) : 2;
+    BITMAPINFOHEADER header = testsupport::DibHeader(width, height, bits, compression, clrUsed);
+    header.biSizeImage = pixels;
+    std::vector<RGBQUAD> table(colors);
+    for (DWORD i = 0; i < colors; ++i) table[i] = RGBQUAD{BYTE(i), BYTE(i * 3), BYTE(i * 7), 0};
+    std::vector<BYTE> data(pixels, 0);
+    if (compression != BI_RGB) data[1] = 1;  // end of bitmap
+    HGLOBAL block = testsupport::PackDib(header, table, data);
     output = "no memory for the image";
     if (!block) return false;
-    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
-    h->biSize = 40;
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = WORD(bits);
-    h->biCompression = compression;
-    h->biSizeImage = pixels;
-    h->biClrUsed = clrUsed;
-    auto* table = reinterpret_cast<RGBQUAD*>(h + 1);
-    for (DWORD i = 0; i < colors; ++i) table[i] = RGBQUAD{BYTE(i), BYTE(i * 3), BYTE(i * 7), 0};
-    if (compression != BI_RGB) reinterpret_cast<BYTE*>(table + colors)[1] = 1;  // end of bitmap
-    GlobalUnlock(block);
 
     DiscardDocument();
     ImageDib = block;
@@ -243,7 +238,7 @@ TEST_P(Transcript, MatchesExpected) {
     // P: holds the pictures the scripts open, S: the bundled samples.
     const std::string drives = "C=/;P=" + (E2eDir() / "pictures").string() + ";S=" +
                                (fs::path(LUMORA_SOURCE_DIR) / "samples").string();
-    ::setenv("LUMORA_DRIVES", drives.c_str(), 1);
+    testsupport::ScopedEnv drivesEnv("LUMORA_DRIVES", drives.c_str());
 
     std::string transcript;
     bool ok = false;
@@ -260,18 +255,9 @@ TEST_P(Transcript, MatchesExpected) {
     for (const auto& entry : fs::directory_iterator(out.path())) {
         std::string file = entry.path().filename().string();
         if (file.rfind("golden-", 0) != 0) continue;
-        fs::path golden = E2eDir() / "golden" / file;
-        if (Updating() && !fs::exists(golden)) {
-            fs::create_directories(golden.parent_path());
-            fs::copy_file(entry.path(), golden);
-            continue;
-        }
-        testsupport::RgbImage got, want;
-        ASSERT_TRUE(testsupport::ReadPng(entry.path(), got)) << file;
-        ASSERT_TRUE(testsupport::ReadPng(golden, want)) << "no golden picture " << golden;
-        EXPECT_EQ(got.width, want.width) << file;
-        EXPECT_EQ(got.height, want.height) << file;
-        EXPECT_TRUE(got.rgb == want.rgb) << file << " differs from " << golden;
+        EXPECT_TRUE(testsupport::MatchesGolden(entry.path(), E2eDir() / "golden" / file,
+                                               Updating() ? testsupport::GoldenWrites::kMissing
+                                                          : testsupport::GoldenWrites::kNone));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "dib_builder.h"
 #include "formats/bitmap_file.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
@@ -106,21 +107,9 @@ bool PictureHook(const std::string& folder, const std::vector<std::string>& args
     }
     if (rle) pixels = Rle8(values, w, h);
 
-    HGLOBAL block = GlobalAlloc(GHND, 40 + DWORD(n) * 4 + DWORD(pixels.size()));
-    auto* p = static_cast<BYTE*>(GlobalLock(block));
-    BITMAPINFOHEADER hdr{};
-    hdr.biSize = 40;
-    hdr.biWidth = w;
-    hdr.biHeight = h;
-    hdr.biPlanes = 1;
-    hdr.biBitCount = WORD(bits);
-    hdr.biCompression = rle ? BI_RLE8 : BI_RGB;
+    BITMAPINFOHEADER hdr = testsupport::DibHeader(w, h, bits, rle ? BI_RLE8 : BI_RGB, DWORD(n));
     hdr.biSizeImage = DWORD(pixels.size());
-    hdr.biClrUsed = DWORD(n);
-    std::memcpy(p, &hdr, 40);
-    std::memcpy(p + 40, table.data(), size_t(n) * 4);
-    std::memcpy(p + 40 + n * 4, pixels.data(), pixels.size());
-    GlobalUnlock(block);
+    HGLOBAL block = testsupport::PackDib(hdr, table, pixels);
     const std::string path = folder + "/" + args[0];
     BOOL written = WriteBmpFile(path.c_str(), block);
     GlobalFree(block);

@@ -9,6 +9,7 @@
 
 #include "dialogs/settings.h"
 #include "platform_control.h"
+#include "scoped_state.h"
 #include "shell/document.h"
 #include "test_support.h"
 
@@ -45,7 +46,7 @@ protected:
     void SetUp() override {
         windir = fs::canonical(tmp.path()) / "windows";
         fs::create_directories(windir);
-        ::setenv("LUMORA_WINDIR", windir.c_str(), 1);
+        windirEnv.Set(windir.c_str());
         PlatformInit();
         SetDefaults();
     }
@@ -66,6 +67,7 @@ protected:
         return ::stat(Ini().c_str(), &st) == 0 ? st.st_ino : 0;
     }
 
+    testsupport::ScopedEnv windirEnv{"LUMORA_WINDIR", nullptr};
     testsupport::TempDir tmp;
     fs::path windir;
 };

@@ -11,6 +11,7 @@
 #include "image/dib_to_rgb.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
+#include "scoped_state.h"
 #include "shell/document.h"
 #include "test_support.h"
 
@@ -161,9 +162,11 @@ TEST_F(BitmapFileTest, NoMemoryForThePixelsFailsCleanly) {
     s.width = s.height = 1000;
     s.table = Table(256);
     std::string path = Write(BuildBmp(s));  // no pixel bytes: the header alone asks for a megabyte
-    PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 4000);
-    HGLOBAL block = LoadImageFile(path.c_str());
-    PlatformSetMemoryBudget(0);
+    HGLOBAL block;
+    {
+        testsupport::ScopedMemoryBudget budget(PlatformGlobalBytesInUse() + 4000);
+        block = LoadImageFile(path.c_str());
+    }
     EXPECT_FALSE(block);
     EXPECT_STREQ(ImageReadFailure(), "not enough memory");
 }

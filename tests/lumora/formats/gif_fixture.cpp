@@ -3,6 +3,7 @@
 #include <map>
 
 #include "formats/gif_reader.h"
+#include "dib_builder.h"
 #include "platform_control.h"
 
 namespace giftest {
@@ -140,12 +141,7 @@ std::vector<uint8_t> BuildGif(const GifSpec& g) {
 }
 
 int DecodedPicture::Index(int x, int y) const {
-    const int bits = header.biBitCount;
-    const uint8_t* row = pixels.data() + size_t(header.biHeight - 1 - y) * size_t(Stride());
-    if (bits == 8) return row[x];
-    const int perByte = 8 / bits;
-    const int shift = 8 - bits * (x % perByte + 1);
-    return (row[x / perByte] >> shift) & ((1 << bits) - 1);
+    return testsupport::DibIndex(pixels.data(), header, x, y);
 }
 
 std::vector<uint8_t> DecodedPicture::Rgb() const {

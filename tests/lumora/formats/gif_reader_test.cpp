@@ -49,6 +49,13 @@ protected:
         StopRequested = 0;
         QuitRequested = 0;
     }
+    // Undoes what a test that ended early left: its probe, its stop request, its quick-dither table.
+    void TearDown() override {
+        SetRowSinkScreenProbe(nullptr);
+        StopRequested = 0;
+        if (QuickDitherTable) GlobalFree(QuickDitherTable);
+        QuickDitherTable = 0;
+    }
 
     std::filesystem::path Write(const std::vector<uint8_t>& bytes) {
         auto p = dir / ("t" + std::to_string(files++) + ".gif");

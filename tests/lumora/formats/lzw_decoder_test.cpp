@@ -6,6 +6,7 @@
 #include "formats/lzw_decoder.h"
 #include "gif_fixture.h"
 #include "platform_control.h"
+#include "scoped_state.h"
 #include "shell/document.h"
 #include "test_support.h"
 
@@ -230,6 +231,7 @@ TEST(LzwDecoder, StopsAfterTheCodeDuringWhichAQuitCame) {
     // Strings: [0] [1] [2] [3] [0 1] [1 2] [2 3] ...
     auto data = SubBlocks(PackCodes(WithWidths(2, {4, 0, 1, 2, 3, 6, 7, 8, 9, 5})), 255);
     testsupport::TempDir dir;
+    testsupport::ScopedValue quit(QuitRequested, 0);
     std::vector<uint8_t> file = data;
     file.insert(file.begin(), uint8_t(2));
     testsupport::WriteFileBytes(dir / "q.bin", file);
@@ -264,7 +266,6 @@ TEST(LzwDecoder, StopsAfterTheCodeDuringWhichAQuitCame) {
         _lclose(f);
         EXPECT_EQ(emitted, c.pixels) << "serve at " << c.serveAt;
     }
-    QuitRequested = 0;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pcx_fixture.h"
 
 #include "formats/pcx_reader.h"
+#include "dib_builder.h"
 #include "platform_control.h"
 
 namespace pcxtest {
@@ -29,22 +30,6 @@ std::vector<uint8_t> BuildPcx(const PcxSpec& s) {
     return out;
 }
 
-std::vector<uint8_t> EncodeLine(const std::vector<uint8_t>& line) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < line.size();) {
-        size_t n = 1;
-        while (i + n < line.size() && n < 63 && line[i + n] == line[i]) ++n;
-        if (n == 1 && line[i] < 0xC0) {
-            out.push_back(line[i]);
-        } else {
-            out.push_back(uint8_t(0xC0 | n));
-            out.push_back(line[i]);
-        }
-        i += n;
-    }
-    return out;
-}
-
 std::vector<uint8_t> MarkedPalette() {
     std::vector<uint8_t> p{0x0C};
     for (int i = 0; i < 256; ++i) {
@@ -56,12 +41,7 @@ std::vector<uint8_t> MarkedPalette() {
 }
 
 int DecodedPcx::Index(int x, int y) const {
-    const int bits = header.biBitCount;
-    const uint8_t* row = pixels.data() + size_t(header.biHeight - 1 - y) * size_t(Stride());
-    if (bits == 8) return row[x];
-    const int perByte = 8 / bits;
-    const int shift = 8 - bits * (x % perByte + 1);
-    return (row[x / perByte] >> shift) & ((1 << bits) - 1);
+    return testsupport::DibIndex(pixels.data(), header, x, y);
 }
 
 std::vector<uint8_t> DecodedPcx::Rgb() const {

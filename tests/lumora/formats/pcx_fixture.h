@@ -21,8 +21,6 @@ struct PcxSpec {
     std::vector<uint8_t> tail;           // bytes after the data (a 0x0C palette, for instance)
 };
 std::vector<uint8_t> BuildPcx(const PcxSpec& spec);
-// Run-length codes one plane's line as encoders do: runs of up to 63, single bytes below 0xC0 as they are.
-std::vector<uint8_t> EncodeLine(const std::vector<uint8_t>& line);
 // The 769-byte palette block: 0x0C and 256 entries, entry i = (255 - i, i, i / 2).
 std::vector<uint8_t> MarkedPalette();
 

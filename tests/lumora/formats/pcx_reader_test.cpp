@@ -5,6 +5,7 @@
 
 #include "formats/pcx_reader.h"
 #include "pcx_fixture.h"
+#include "pcx_runs.h"
 #include "platform_control.h"
 #include "test_support.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 using pcxtest::BuildPcx;
 using pcxtest::DecodedPcx;
-using pcxtest::EncodeLine;
+using testsupport::PcxEncodeLine;
 using pcxtest::PcxSpec;
 
 class PcxReaderTest : public ::testing::Test {
@@ -144,7 +145,7 @@ TEST_F(PcxReaderTest, EightBitLinesLongerThanTheRow) {
         auto line = Noise(102, uint32_t(y + 1));
         if (y % 2) std::fill(line.begin() + 95, line.end(), uint8_t(0xC7));  // a run over the row's end
         lines.push_back(line);
-        auto coded = EncodeLine(line);
+        auto coded = PcxEncodeLine(line);
         s.data.insert(s.data.end(), coded.begin(), coded.end());
     }
     DecodedPcx d = Decode(s, 0xEE);
@@ -164,7 +165,7 @@ TEST_F(PcxReaderTest, OneBitRowsAreStoredAsTheyAre) {
     s.bytesPerLine = 2;
     const std::vector<uint8_t> rows = {0xB1, 0xD8, 0x00, 0xF8, 0xFF, 0x08};
     for (int y = 0; y < 3; ++y) {
-        auto coded = EncodeLine({rows[size_t(2 * y)], rows[size_t(2 * y + 1)]});
+        auto coded = PcxEncodeLine({rows[size_t(2 * y)], rows[size_t(2 * y + 1)]});
         s.data.insert(s.data.end(), coded.begin(), coded.end());
     }
     DecodedPcx d = Decode(s, 0x77);
@@ -201,7 +202,7 @@ TEST_F(PcxReaderTest, FourPlaneRows) {
         for (int x = 0; x < w; ++x) row.push_back((x * 7 + y * 3) % 16);
         pictures.push_back(row);
         for (const auto& plane : Planes(row, bpl)) {
-            auto coded = EncodeLine(plane);
+            auto coded = PcxEncodeLine(plane);
             s.data.insert(s.data.end(), coded.begin(), coded.end());
         }
     }

@@ -31,7 +31,11 @@ protected:
         StopRequested = 0;
         QuitRequested = 0;
     }
-    void TearDown() override { SetRowSinkScreenProbe(nullptr); }
+    void TearDown() override {
+        SetRowSinkScreenProbe(nullptr);
+        StopRequested = 0;
+        QuitRequested = 0;
+    }
 
     void ConfigureSink(int32_t width, int32_t height, int16_t bits, BYTE fill = 0) {
         int32_t stride = ((width * bits + 31) / 32) * 4;

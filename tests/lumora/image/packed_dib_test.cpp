@@ -5,20 +5,16 @@
 #include <cstring>
 #include <vector>
 
+#include "dib_builder.h"
 #include "image/dib_to_rgb.h"
 #include "platform_control.h"
+#include "scoped_state.h"
 
 namespace {
 
 BITMAPINFOHEADER Info(LONG width, LONG height, WORD bits, DWORD clrUsed = 0, DWORD sizeImage = 0) {
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = bits;
+    BITMAPINFOHEADER h = testsupport::DibHeader(width, height, bits, BI_RGB, clrUsed);
     h.biSizeImage = sizeImage;
-    h.biClrUsed = clrUsed;
     return h;
 }
 
@@ -198,9 +194,10 @@ TEST(DuplicateBlock, CopiesEveryByteOrFailsCleanly) {
     EXPECT_EQ(BytesOf(copy), bytes);
     GlobalFree(copy);
 
-    PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 1000);
-    EXPECT_FALSE(DuplicateBlock(source));
-    PlatformSetMemoryBudget(0);
+    {
+        testsupport::ScopedMemoryBudget budget(PlatformGlobalBytesInUse() + 1000);
+        EXPECT_FALSE(DuplicateBlock(source));
+    }
     EXPECT_EQ(BytesOf(source), bytes) << "the source is untouched";
     GlobalFree(source);
 }

@@ -1,11 +1,12 @@
 // Golden pictures of the display: 8-, 4- and 24-bit images shown through their display bitmaps on the
 // 256-colour and the 16-colour device, plainly, in LTE gray and quick-dithered. Each tile is captured from
-// the screen right after its own palette was realized in the foreground. LUMORA_UPDATE_GOLDEN=1 rewrites
-// the files under tests/lumora/image/golden.
+// the screen right after its own palette was realized in the foreground. LUMORA_UPDATE_GOLDEN=1 writes the
+// files under tests/lumora/image/golden that are missing or differ.
 #include <cstdlib>
 #include <filesystem>
 
 #include "gdi_internal.h"
+#include "golden.h"
 #include "palette_fixture.h"
 #include "shell/gdi_objects.h"
 #include "test_support.h"
@@ -100,19 +101,8 @@ TEST_P(Golden, DisplayOfEachDepthAndMode) {
                             &tile[size_t(y) * kW * 3], size_t(kW) * 3);
         }
     }
-    fs::path golden = fs::path(LUMORA_SOURCE_DIR) / "tests/lumora/image/golden" /
-                      ("display" + std::to_string(device) + ".png");
-    if (const char* u = std::getenv("LUMORA_UPDATE_GOLDEN"); u && *u == '1') {
-        fs::create_directories(golden.parent_path());
-        ASSERT_TRUE(testsupport::WritePng(golden, sheet));
-    }
-    testsupport::RgbImage want;
-    ASSERT_TRUE(testsupport::ReadPng(golden, want)) << golden;
-    ASSERT_EQ(want.width, sheet.width);
-    ASSERT_EQ(want.height, sheet.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < want.rgb.size(); ++i) differing += want.rgb[i] != sheet.rgb[i];
-    EXPECT_EQ(differing, 0u) << "the display differs from " << golden;
+    EXPECT_TRUE(testsupport::MatchesGolden(sheet, fs::path(LUMORA_SOURCE_DIR) / "tests/lumora/image/golden" /
+                                                      ("display" + std::to_string(device) + ".png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, Golden, ::testing::Values(8, 4),

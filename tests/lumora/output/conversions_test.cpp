@@ -1,6 +1,7 @@
 // Bitmap conversions and the re-capture of the document's picture through the display.
 #include "../fixtures/edit_fixture.h"
 #include "image/palette_adjust.h"
+#include "scoped_state.h"
 
 namespace edittest {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(Conversions, ADepthChangeBringsTheDisplayAlong) {
 
 TEST_F(Conversions, AQuickDitheredPictureIsCapturedAtTheDepthAskedFor) {
     // While it is quick-dithered the display header reads 4 bits; the picture itself has 8.
-    QuickDither = 1;
+    testsupport::ScopedValue quick(QuickDither, 1);
     Open(dibtest::MakeDib(30, 20, 8, Distinct(40), [](int x, int y) { return uint32_t((x + y) % 40); }));
     ASSERT_TRUE(QuickDitherTable);
     ASSERT_EQ(Header(DisplayInfo).biBitCount, 4);
@@ -98,7 +99,6 @@ TEST_F(Conversions, AQuickDitheredPictureIsCapturedAtTheDepthAskedFor) {
     EXPECT_EQ(Header(ImageDib).biBitCount, 4);
     EXPECT_FALSE(QuickDitherTable) << "16 colours are shown as they are";
     EXPECT_EQ(Shown(), Picture());
-    QuickDither = 0;
 }
 
 TEST_F(Conversions, NothingToRecapture) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "dib_builder.h"
 #include "platform_control.h"
 #include "shell/commands.h"
 #include "shell/document.h"
@@ -11,17 +12,7 @@
 
 namespace {
 
-BITMAPINFOHEADER Header(int32_t width, int32_t height, int bits, DWORD compression, DWORD clrUsed) {
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = WORD(bits);
-    h.biCompression = compression;
-    h.biClrUsed = clrUsed;
-    return h;
-}
+using testsupport::DibHeader;
 
 struct CaptionCase {
     const char* path;
@@ -32,19 +23,19 @@ struct CaptionCase {
 
 TEST(Caption, Formats) {
     const CaptionCase cases[] = {
-        {"C:\\PICS\\CAT.GIF", Header(640, 480, 8, BI_RGB, 256), 1, "Lumora (CAT.GIF 640x480x256 RGB)"},
-        {"D:\\ART\\X.BMP", Header(320, 200, 8, BI_RLE8, 256), 1, "Lumora (X.BMP 320x200x256 RLE8)"},
-        {"D:\\ART\\X.BMP", Header(320, 200, 8, BI_RLE8, 256), 0, "Lumora (X.BMP)"},
+        {"C:\\PICS\\CAT.GIF", DibHeader(640, 480, 8, BI_RGB, 256), 1, "Lumora (CAT.GIF 640x480x256 RGB)"},
+        {"D:\\ART\\X.BMP", DibHeader(320, 200, 8, BI_RLE8, 256), 1, "Lumora (X.BMP 320x200x256 RLE8)"},
+        {"D:\\ART\\X.BMP", DibHeader(320, 200, 8, BI_RLE8, 256), 0, "Lumora (X.BMP)"},
         // No biClrUsed: 2 to the bit count.
-        {"D:\\ART\\X.BMP", Header(32, 16, 4, BI_RLE4, 0), 1, "Lumora (X.BMP 32x16x16 RLE4)"},
-        {"A:X.PCX", Header(2, 2, 1, BI_RGB, 0), 1, "Lumora (X.PCX 2x2x2 RGB)"},
+        {"D:\\ART\\X.BMP", DibHeader(32, 16, 4, BI_RLE4, 0), 1, "Lumora (X.BMP 32x16x16 RLE4)"},
+        {"A:X.PCX", DibHeader(2, 2, 1, BI_RGB, 0), 1, "Lumora (X.PCX 2x2x2 RGB)"},
         // Any compression other than 0 and 1 reads RLE4.
-        {"X.BMP", Header(1, 1, 8, 7, 0), 1, "Lumora (X.BMP 1x1x256 RLE4)"},
+        {"X.BMP", DibHeader(1, 1, 8, 7, 0), 1, "Lumora (X.BMP 1x1x256 RLE4)"},
         // Sizes and counts are 16-bit numbers.
-        {"X.BMP", Header(40000, 70000, 8, BI_RGB, 70000), 1, "Lumora (X.BMP -25536x4464x4464 RGB)"},
+        {"X.BMP", DibHeader(40000, 70000, 8, BI_RGB, 70000), 1, "Lumora (X.BMP -25536x4464x4464 RGB)"},
         // A 24-bit image shows its true colour count rather than 2^24 cut to 16 bits.
-        {"C:\\A\\TRUE.BMP", Header(100, 50, 24, BI_RGB, 0), 1, "Lumora (TRUE.BMP 100x50x16777216 RGB)"},
-        {"<Clipboard>", Header(10, 20, 8, BI_RGB, 12), 1, "Lumora (<Clipboard> 10x20x12 RGB)"},
+        {"C:\\A\\TRUE.BMP", DibHeader(100, 50, 24, BI_RGB, 0), 1, "Lumora (TRUE.BMP 100x50x16777216 RGB)"},
+        {"<Clipboard>", DibHeader(10, 20, 8, BI_RGB, 12), 1, "Lumora (<Clipboard> 10x20x12 RGB)"},
     };
     for (const CaptionCase& c : cases) {
         char out[60];
@@ -62,7 +53,7 @@ TEST(Caption, FileNameIsBehindLastSeparator) {
 }
 
 TEST(Caption, LongNameIsCutKeepingAttributes) {
-    BITMAPINFOHEADER h = Header(640, 480, 8, BI_RGB, 256);
+    BITMAPINFOHEADER h = DibHeader(640, 480, 8, BI_RGB, 256);
     std::string name(100, 'N');
     char out[60];
     FormatCaption(out, name.c_str(), &h, 1);

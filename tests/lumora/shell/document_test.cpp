@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform_control.h"
+#include "scoped_state.h"
 #include "shell/document.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(Document, DiscardFreesEveryBlockAndKeepsTheFileName) {
     FileIsPcx = 0;
     ImageDibCompressed = 1;
     ImageDataOffset = 1234;
-    AdjustChannels = 5;
+    testsupport::ScopedValue channels(AdjustChannels, 5);
     EXPECT_EQ(DocumentInvariantViolations(), "");
     EXPECT_EQ(PlatformLiveGlobalBlocks(), live + 6);
 
@@ -85,7 +86,7 @@ TEST_F(Document, DiscardFreesEveryBlockAndKeepsTheFileName) {
     ExpectEmpty();
     EXPECT_EQ(PlatformLiveGlobalBlocks(), live);
     for (HGLOBAL h : blocks) EXPECT_FALSE(Live(h));
-    // Left as they are: the file name, ReopenEnabled, the file-kind flags, and what the Part does not name.
+    // Left as they are: the file name, ReopenEnabled, the file-kind flags, the pixel layout and the channels.
     EXPECT_STREQ(CurrentFileName, "C:\\PICS\\CAT.GIF");
     EXPECT_EQ(ReopenEnabled, 1);
     EXPECT_EQ(FileIsGif, 1);
@@ -93,7 +94,6 @@ TEST_F(Document, DiscardFreesEveryBlockAndKeepsTheFileName) {
     EXPECT_EQ(ImageDibCompressed, 1);
     EXPECT_EQ(ImageDataOffset, 1234);
     EXPECT_EQ(AdjustChannels, 5);
-    AdjustChannels = 7;
 }
 
 TEST_F(Document, DisplayInfoThatIsTheBlockOfImageDibIsFreedOnce) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialogs/settings.h"
+#include "dib_builder.h"
 #include "gdi_control.h"
 #include "headless_host.h"
 #include "launcher.h"
@@ -19,66 +20,27 @@
 #include "shell/later_parts_pending.h"
 #include "shell/shell.h"
 #include "test_support.h"
+#include "../fixtures/program_fixture.h"
 
 namespace {
 
-constexpr HINSTANCE kInstance{uint16_t(1)};
+using programtest::kInstance;
 
 // A main window of class "Lumora", as start-up creates it, with the document empty.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public programtest::ProgramTest {
 protected:
     void SetUp() override {
-        PlatformInit();
-        PlatformSetHost(nullptr);
-        GdiResetDisplay();
-        PlatformMessageBoxLog().clear();
-        PlatformSetMessageBoxAnswerer([this](const MessageBoxRecord& box) {
-            boxes_.push_back(box.text);
-            return answer_;
-        });
-        RegisterLumoraResources();
-        AppInstance = kInstance;
-        WNDCLASS wc;
-        if (!GetClassInfo(kInstance, "Lumora", &wc)) {
-            ASSERT_TRUE(RegisterLumoraClasses(kInstance));
-        }
-        CurrentFileName[0] = 0;
-        ScreenWidth = int16_t(GetSystemMetrics(SM_CXSCREEN));
-        ScreenHeight = int16_t(GetSystemMetrics(SM_CYSCREEN));
-        BusyMenu = LoadMenu(kInstance, "bgMenu");
-        window_ = CreateWindow("Lumora", "Lumora", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, ScreenWidth / 2,
-                               ScreenHeight / 2, HWND(), HMENU(), kInstance, nullptr);
-        ASSERT_TRUE(window_);
-        MainWindow = window_;
-        ShowWindow(window_, SW_SHOWNORMAL);
-        Pump();
+        ProgramTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateMainWindow(CW_USEDEFAULT, 0, ScreenWidth / 2, ScreenHeight / 2));
+        ShowMainWindow();
     }
 
     void TearDown() override {
-        Busy = 0;
         SlideShowActive = 0;
         AutoMin = 0;
-        if (SavedMenu) {
-            SetMenu(window_, SavedMenu);
-            SavedMenu = 0;
-        }
-        if (IsWindow(window_)) DestroyWindow(window_);
-        Pump();
-        MainWindow = 0;
-        DiscardDocument();
+        ProgramTest::TearDown();
         ReopenEnabled = 0;
         HelpMode = 0;
-        PlatformSetMessageBoxAnswerer(nullptr);
-    }
-
-    // Lets the window handle what is waiting, as the message loop would.
-    void Pump() {
-        MSG msg;
-        while (PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
     }
 
     UINT MenuState(UINT id) {
@@ -91,22 +53,12 @@ protected:
         GetMenuString(GetMenu(window_), UINT(position), text, sizeof text, MF_BYPOSITION);
         return text;
     }
-
-    HWND window_;
-    int answer_ = IDNO;
-    std::vector<std::string> boxes_;
 };
 
 // An 8-bit image of the given size as the document, fitted to the window.
 void LoadImage(HWND window, int width, int height) {
-    HGLOBAL block = GlobalAlloc(GHND, 40 + 256 * 4 + DWORD((width + 3) & ~3) * DWORD(height));
-    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
-    h->biSize = 40;
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = 8;
-    GlobalUnlock(block);
+    HGLOBAL block = testsupport::PackDib(testsupport::DibHeader(width, height, 8), nullptr, 256 * 4, nullptr,
+                                         testsupport::DibStride(width, 8) * DWORD(height));
     DiscardDocument();
     ImageDib = block;
     DisplayInfo = block;
@@ -137,7 +89,6 @@ TEST_F(MainWindowTest, BusyDuringSlideShowLeavesTheMenuBarEmpty) {
     LeaveBusy(window_);
     EXPECT_FALSE(GetMenu(window_)) << "the show still runs";
     EXPECT_EQ(SavedMenu, main);
-    SlideShowActive = 0;
 }
 
 TEST_F(MainWindowTest, AutoMinimizeStaysMinimizedAfterBusy) {
@@ -170,8 +121,6 @@ TEST_F(MainWindowTest, BusyWindowRunsNoCommandAndClosingAsks) {
     InvalidateRect(window_, nullptr, TRUE);
     Pump();
     EXPECT_FALSE(IsWindow(window_));
-    QuitRequested = 0;
-    StopRequested = 0;
 }
 
 // Counts WM_PAINT for ServeOnePaint.
@@ -236,7 +185,6 @@ TEST_F(MainWindowTest, ArrowStepIsOnePixelBelowSixteen) {
     BandDrawing = 1;
     SendMessage(window_, WM_VSCROLL, SB_LINEUP, 0);
     EXPECT_EQ(GetScrollPos(window_, SB_VERT), 390) << "no scrolling while a picture is drawn from its file";
-    BandDrawing = 0;
 }
 
 TEST_F(MainWindowTest, PaletteChangesAreFollowedByUpdateColorsOnceThenRepaints) {

@@ -6,6 +6,7 @@
 
 #include "../fixtures/dib_testing.h"
 #include "platform_control.h"
+#include "scoped_state.h"
 #include "windows.h"
 
 namespace {
@@ -95,10 +96,11 @@ TEST_F(Clip, EmptyOrOutsideSelectionsGiveNothing) {
     ASSERT_EQ(PlatformMessageBoxLog().size(), 1u);
     EXPECT_EQ(PlatformMessageBoxLog()[0].text, "Clip Range Out of Bounds");
     EXPECT_EQ(PlatformMessageBoxLog()[0].type & 0xF0, 0x30u);
-    PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 16);
-    RECT fine = Rect(0, 0, 5, 5);
-    EXPECT_FALSE(ClipDib(dib, &fine)) << "no memory: no result, no message";
-    PlatformSetMemoryBudget(0);
+    {
+        testsupport::ScopedMemoryBudget budget(PlatformGlobalBytesInUse() + 16);
+        RECT fine = Rect(0, 0, 5, 5);
+        EXPECT_FALSE(ClipDib(dib, &fine)) << "no memory: no result, no message";
+    }
     EXPECT_EQ(PlatformMessageBoxLog().size(), 1u);
     GlobalFree(dib);
 }

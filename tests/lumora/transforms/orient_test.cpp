@@ -7,6 +7,7 @@
 
 #include "../fixtures/dib_testing.h"
 #include "platform_control.h"
+#include "scoped_state.h"
 #include "windows.h"
 
 namespace {
@@ -145,12 +146,13 @@ TEST(Rotate, LeftColumnReadUpwardsBecomesTheTopRow) {
 TEST(Rotate, ShortOfMemoryLeavesTheImage) {
     HGLOBAL dib = MakeShape({8, 50, 40}, 0);
     std::vector<BYTE> before = DibReader(dib).bytes;
-    PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 100);
-    EXPECT_FALSE(RotateDib(dib));
-    MirrorDib(dib);  // its row buffer fits in 100 bytes
-    PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 10);
-    MirrorDib(dib);  // no room for the row buffer: nothing happens
-    PlatformSetMemoryBudget(0);
+    {
+        testsupport::ScopedMemoryBudget budget(PlatformGlobalBytesInUse() + 100);
+        EXPECT_FALSE(RotateDib(dib));
+        MirrorDib(dib);  // its row buffer fits in 100 bytes
+        budget.Set(PlatformGlobalBytesInUse() + 10);
+        MirrorDib(dib);  // no room for the row buffer: nothing happens
+    }
     HGLOBAL mirrored =
         MakeDib(50, 40, 8, dibtest::DistinctColors(256), [](int x, int y) { return Value(8, 49 - x, y); });
     EXPECT_EQ(DibReader(dib).bytes, DibReader(mirrored).bytes);

@@ -1,6 +1,7 @@
 // Drawing: raster operations, clipping and window contexts, coordinates, text, and the screenshot.
 #include "gdi_internal.h"
 #include "gdi_fixture.h"
+#include "scoped_state.h"
 #include "test_support.h"
 
 using namespace gditest;
@@ -223,6 +224,7 @@ BOOL KeepPrinting(HDC, int) { return ++abortCalls < 2; }
 TEST_F(Drawing, PrinterPagesGoToTheSinkUntilTheJobIsAborted) {
     std::vector<GdiPrintedPage> pages;
     GdiSetPrinterSink([&](const GdiPrintedPage& p) { pages.push_back(p); });
+    testsupport::OnScopeExit noSink([] { GdiSetPrinterSink(nullptr); });
     HDC pr = CreateDC("PSCRIPT", "Page Printer", "LPT1:", nullptr);
     ASSERT_TRUE(pr);
     EXPECT_EQ(Escape(pr, ENDDOC, 0, nullptr, nullptr), SP_ERROR) << "no document yet";
@@ -244,7 +246,6 @@ TEST_F(Drawing, PrinterPagesGoToTheSinkUntilTheJobIsAborted) {
     EXPECT_EQ(pages.size(), 1u);
     EXPECT_GT(Escape(pr, ABORTDOC, 0, nullptr, nullptr), 0);
     DeleteDC(pr);
-    GdiSetPrinterSink(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dib_builder.h"
 #include "gdi_internal.h"
 #include "gdi_control.h"
 #include "platform_control.h"
@@ -49,14 +50,8 @@ inline Dib MakeDib(int width, int height, int bits, const std::vector<COLORREF>&
     size_t pixels = compression == BI_RGB ? size_t(d.stride()) * size_t(height) : rleBytes;
     d.bytes.assign(40 + d.tableBytes + pixels, 0);
     BITMAPINFOHEADER* h = d.header();
-    h->biSize = 40;
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = WORD(bits);
-    h->biCompression = compression;
+    *h = testsupport::DibHeader(width, height, bits, compression, DWORD(colors.size()));
     h->biSizeImage = DWORD(pixels);
-    h->biClrUsed = DWORD(colors.size());
     for (size_t i = 0; i < colors.size(); ++i) {
         RGBQUAD q{GetBValue(colors[i]), GetGValue(colors[i]), GetRValue(colors[i]), 0};
         std::memcpy(d.bytes.data() + 40 + 4 * i, &q, 4);

@@ -10,17 +10,12 @@
 
 #include "kernel.h"
 #include "platform_control.h"
+#include "scoped_state.h"
 #include "test_support.h"
 
 namespace kerneltest {
 
 namespace fs = std::filesystem;
-
-inline void ClearPlatformEnvironment() {
-    for (const char* name : {"LUMORA_WINDIR", "LUMORA_DRIVES", "LUMORA_REAL_MODE", "LUMORA_MEMORY_BUDGET",
-                             "LUMORA_DISPLAY"})
-        ::unsetenv(name);
-}
 
 class KernelTest : public ::testing::Test {
 protected:
@@ -29,15 +24,11 @@ protected:
         windir = fs::canonical(tmp.path()) / "windir";
         fs::create_directories(root);
         fs::create_directories(windir);
-        ClearPlatformEnvironment();
-        ::setenv("LUMORA_WINDIR", windir.c_str(), 1);
-        ::setenv("LUMORA_DRIVES", ("C=" + root.string()).c_str(), 1);
+        windirEnv.Set(windir.c_str());
+        drivesEnv.Set(("C=" + root.string()).c_str());
         PlatformInit();
     }
-    void TearDown() override {
-        ClearPlatformEnvironment();
-        PlatformSetClock(nullptr);
-    }
+    void TearDown() override { PlatformSetClock(nullptr); }
 
     // Writes a file below the root (folders made as needed).
     void MakeFile(const std::string& relative, const std::string& content = "") {
@@ -50,6 +41,12 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
+    // The platform's variables start unset; a test may set them, and they are back as they were afterwards.
+    testsupport::ScopedEnv windirEnv{"LUMORA_WINDIR", nullptr};
+    testsupport::ScopedEnv drivesEnv{"LUMORA_DRIVES", nullptr};
+    testsupport::ScopedEnv realModeEnv{"LUMORA_REAL_MODE", nullptr};
+    testsupport::ScopedEnv budgetEnv{"LUMORA_MEMORY_BUDGET", nullptr};
+    testsupport::ScopedEnv displayEnv{"LUMORA_DISPLAY", nullptr};
     testsupport::TempDir tmp;
     fs::path root;
     fs::path windir;

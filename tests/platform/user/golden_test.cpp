@@ -1,8 +1,10 @@
 // Golden screenshots of the frame as the platform draws it: a window with its menu open down to a nested
 // popup, and a message box over it. Set LUMORA_UPDATE_GOLDEN=1 to write new golden images after a change
 // that was looked at.
-#include <cstdlib>
+#include <optional>
 
+#include "golden.h"
+#include "scoped_state.h"
 #include "test_support.h"
 #include "user_fixture.h"
 
@@ -24,40 +26,24 @@ class Golden : public UserTest {
 protected:
     // A small screen keeps the golden images small.
     void SetUp() override {
-        setenv("LUMORA_DISPLAY", "640x480x8", 1);
+        display.emplace("LUMORA_DISPLAY", "640x480x8");
         UserTest::SetUp();
     }
-    // Compares the screen with a golden image of the same name (or writes it when asked to).
+    // Compares the screen with the golden image of the same name.
     void ExpectScreen(const std::string& name) {
-        std::filesystem::path golden = std::filesystem::path(LUMORA_SOURCE_DIR) / "tests/platform/user/golden" / name;
         std::filesystem::path shot = dir.path() / name;
         ASSERT_TRUE(PlatformScreenshot(shot.string(), true));
-        const char* update = std::getenv("LUMORA_UPDATE_GOLDEN");
-        if (update && *update == '1') {
-            std::filesystem::create_directories(golden.parent_path());
-            std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
-            return;
-        }
-        testsupport::RgbImage want, got;
-        ASSERT_TRUE(testsupport::ReadPng(golden, want)) << golden;
-        ASSERT_TRUE(testsupport::ReadPng(shot, got));
-        ASSERT_EQ(got.width, want.width);
-        ASSERT_EQ(got.height, want.height);
-        size_t differ = 0;
-        for (size_t i = 0; i < got.rgb.size(); ++i) differ += got.rgb[i] != want.rgb[i];
-        EXPECT_EQ(differ, 0u) << name << ": the screen differs from the golden image; see " << shot;
-        if (differ) keep = true;
+        EXPECT_TRUE(testsupport::MatchesGolden(
+            shot, std::filesystem::path(LUMORA_SOURCE_DIR) / "tests/platform/user/golden" / name));
     }
     void TearDown() override {
-        unsetenv("LUMORA_DISPLAY");
+        display.reset();
         PlatformInit();
         GdiResetDisplay();
-        if (keep) std::filesystem::copy(dir.path(), "/tmp/lumora-golden-failures",
-                                        std::filesystem::copy_options::overwrite_existing);
         UserTest::TearDown();
     }
+    std::optional<testsupport::ScopedEnv> display;
     testsupport::TempDir dir;
-    bool keep = false;
 };
 
 TEST_F(Golden, MenuOpenAndMessageBox) {

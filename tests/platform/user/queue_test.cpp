@@ -1,5 +1,6 @@
 // The queue: retrieval order (WM_PAINT only on an empty queue), PM_NOREMOVE and ranges, quit, key
 // translation, timers on the virtual clock, what an empty PeekMessage costs, and waiting.
+#include "scoped_state.h"
 #include "user_fixture.h"
 
 using namespace usertest;
@@ -186,6 +187,7 @@ public:
 TEST_F(Queue, AnEmptyPeekDoesNotAskTheHostEachTime) {
     CountingHost host;
     PlatformSetHost(&host);
+    testsupport::OnScopeExit headless([] { PlatformSetHost(nullptr); });
     Shown();
     MSG m;
     for (int i = 0; i < 10000; ++i) EXPECT_FALSE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE));
@@ -194,7 +196,6 @@ TEST_F(Queue, AnEmptyPeekDoesNotAskTheHostEachTime) {
     host.now += 10;
     PeekMessage(&m, HWND(), 0, 0, PM_REMOVE);
     EXPECT_EQ(host.pumps, before + 1) << "a few milliseconds later it is asked again";
-    PlatformSetHost(nullptr);
 }
 
 TEST_F(Queue, WaitMessageReturnsWhenATimerIsDue) {
