@@ -82,7 +82,8 @@ void BM_LumoraDecodeGif(benchmark::State& state) {
         GlobalUnlock(info);
         GlobalFree(info);
         area.resize(header.biSizeImage);
-        if (DecodeGif(file, area.data(), FALSE, HDC(), &header) != 0) state.SkipWithError("decode stopped");
+        if (DecodeGif(file, area.data(), FALSE, HDC(), &header, HGLOBAL()) != DecodeResult::ok)
+            state.SkipWithError("decode stopped");
         benchmark::DoNotOptimize(area.data());
         _lclose(file);
     }

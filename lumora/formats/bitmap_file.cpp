@@ -25,6 +25,7 @@ constexpr int SEEK_FROM_CURRENT = 1;
 constexpr int SEEK_FROM_END = 2;
 
 char failure[96];
+DecodeResult lastDecodeResult = DecodeResult::ok;
 
 HGLOBAL fail(const char* format, ...) {
     va_list args;
@@ -57,6 +58,8 @@ void turnRowsOver(BYTE* pixels, DWORD stride, LONG height) {
 }  // namespace
 
 const char* ImageReadFailure() { return failure; }
+
+DecodeResult LastDecodeResult() { return lastDecodeResult; }
 
 HGLOBAL ReadImageHeader(HFILE file) {
     failure[0] = 0;
@@ -199,6 +202,7 @@ HGLOBAL ReadImageHeader(HFILE file) {
 
 HGLOBAL LoadImageFile(LPCSTR fileName) {
     failure[0] = 0;
+    lastDecodeResult = DecodeResult::ok;
     OFSTRUCT of;
     HFILE file = OpenFile(fileName, &of, OF_READ);
     if (file == HFILE_ERROR) {
@@ -247,13 +251,13 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
             GifDecodePending = 1;
         } else {
             EnterBusy(MainWindow);
-            DecodeGif(file, pixels, FALSE, HDC(), &h);
+            lastDecodeResult = DecodeGif(file, pixels, FALSE, HDC(), &h, HGLOBAL());
             LeaveBusy(MainWindow);
         }
     } else if (FileIsPcx) {
-        DecodePcx(file, pixels, &h);
+        lastDecodeResult = DecodePcx(file, pixels, &h);
     } else {
-        ReadHuge(file, pixels, h.biSizeImage);
+        if (ReadHuge(file, pixels, h.biSizeImage) != h.biSizeImage) lastDecodeResult = DecodeResult::endOfData;
         if (FileRowsTopDown) turnRowsOver(pixels, RowStride(h.biWidth, h.biBitCount), h.biHeight);
     }
     GlobalUnlock(block);

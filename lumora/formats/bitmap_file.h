@@ -2,6 +2,7 @@
 // image, writing a BMP, and moving large pixel areas between files and memory.
 #pragma once
 
+#include "decode_result.h"
 #include "windows.h"
 
 // Reads header and colour table from the file's current position into an InfoBlock with a 40-byte header.
@@ -31,3 +32,6 @@ extern int16_t FileRowsTopDown;
 
 // Why the last ReadImageHeader or LoadImageFile failed, in a few words; "" after a success.
 const char* ImageReadFailure();
+// How the pixel data of the last picture LoadImageFile returned was read: ok also when the GIF decoding was
+// left to the first paint; end of data when a bitmap file's pixels ended early (their missing rows are zero).
+DecodeResult LastDecodeResult();

@@ -7,7 +7,6 @@
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
 #include "formats/gif_reader.h"
-#include "formats/row_sink.h"
 #include "packed_dib.h"
 #include "palettes.h"
 #include "shell/document.h"
@@ -140,9 +139,8 @@ HFILE DrawFromFile(HWND window, HDC dc, int16_t x, int16_t y) {
     if (gif) {
         EnterBusyInPlace(window);
         BandDrawing = 1;
-        DecodeGif(file, buffer, TRUE, dc, info);
-        RowSink.deviceContext = 0;
-        BandDrawing = 0;
+        DecodeGif(file, buffer, TRUE, dc, info, QuickDitherTable);
+            BandDrawing = 0;
         LeaveBusy(window);
         // Every paint decodes again, and nothing else would take the progress out of the caption.
         if (MainWindow) UpdateCaption(MainWindow, info);

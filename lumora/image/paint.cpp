@@ -6,7 +6,6 @@
 #include "dialogs/settings.h"
 #include "draw_from_file.h"
 #include "formats/gif_reader.h"
-#include "formats/row_sink.h"
 #include "packed_dib.h"
 #include "palettes.h"
 #include "shell/document.h"
@@ -40,8 +39,7 @@ void DecodeOntoScreen(HWND window, HDC dc) {
         return;
     }
     EnterBusy(window);
-    DecodeGif(file, DibPixels(dib), FALSE, dc, info);
-    RowSink.deviceContext = 0;
+    DecodeGif(file, DibPixels(dib), FALSE, dc, info, QuickDitherTable);
     GifDecodePending = 0;
     LeaveBusy(window);
     GlobalUnlock(ImageDib);
@@ -62,7 +60,6 @@ void RunDeferredDither(HWND window, HDC dc) {
     EnterBusy(window);
     PendingResizeResult = ResizeDib(ImageDib, DeferredDither.width, DeferredDither.height, DeferredDither.colors,
                                     DeferredDither.count, dc, info);
-    RowSink.deviceContext = 0;
     GlobalUnlock(DisplayInfo);
     if (PendingResizeResult) {
         // A display header that was the image's own block goes with it and describes the new pixels.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "control/operation_control.h"
 #include "windows.h"
 
 // ---- Document handles: 0 when absent; DiscardDocument frees them all ----------------------------------
@@ -40,10 +41,7 @@ extern int32_t ImageDataOffset;
 extern RECT SelectionRect;
 extern int16_t AdjustChannels;  // bit 0 blue, bit 1 green, bit 2 red
 
-// ---- Operation control ---------------------------------------------------------------------------------
-extern int16_t Busy;
-extern int16_t StopRequested;  // 1 = stop; the GIF data reader also sets 1 or -1
-extern int16_t QuitRequested;
+// ---- Menus of the busy state (its flags: control/operation_control.h) ----------------------------------
 extern HMENU BusyMenu;
 extern HMENU SavedMenu;
 
@@ -71,10 +69,5 @@ void FreeDocumentBlock(HGLOBAL& handle);
 // names a live block; an empty document holds no display objects.)
 std::string DocumentInvariantViolations();
 
-void EnterBusy(HWND window);
-void LeaveBusy(HWND window);
+// Lets one waiting paint through, so the window repaints behind a closed dialog before long work.
 void ServeOnePaint();
-
-// Formats like wvsprintf into 130 bytes (cut when longer) and shows it in a warning box; returns 0.
-int MessageAlert(LPCSTR format, ...);
-constexpr int kMessageAlertSize = 130;
