@@ -11,6 +11,12 @@ extern int16_t QuitRequested;
 void EnterBusy(HWND window);
 void LeaveBusy(HWND window);
 
+// The windows long work shows itself in: the main window's menu and caption, and the full-screen view while
+// it is up.
+extern HWND MainWindow;
+extern int16_t FullScreenActive;
+extern HWND FullScreenWindow;
+
 // Formats like wvsprintf into 130 bytes (cut when longer) and shows it in a warning box; returns 0.
 int MessageAlert(LPCSTR format, ...);
 constexpr int kMessageAlertSize = 130;

@@ -7,13 +7,16 @@
 #include <cstring>
 
 #include "byte_order.h"
+#include "control/operation_control.h"
 #include "dialogs/settings.h"
 #include "gif_reader.h"
 #include "image/packed_dib.h"
 #include "pcx_reader.h"
-#include "shell/document.h"
 
 int16_t FileRowsTopDown;
+int16_t FileIsGif;
+int16_t FileIsPcx;
+int16_t GifDecodePending;
 
 namespace {
 

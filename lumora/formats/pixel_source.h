@@ -24,11 +24,11 @@ struct PixelSourceState {
 };
 extern PixelSourceState PixelSource;
 
-// Points the source at `rows` (stride bytes each) and rewinds it; the interlace pass starts at 0.
 // Locks a picture the writers can hand out as pixels: plain rows of 1, 4 or 8 bits that the block really
 // holds. Returns the block with its header copied to `h`, or nullptr (and the block unlocked).
 BYTE* LockWritablePicture(HGLOBAL dib, BITMAPINFOHEADER& h);
 
+// Points the source at `rows` (stride bytes each) and rewinds it; the interlace pass starts at 0.
 void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t width, uint16_t height, BOOL bottomUp);
 
 // Starts the next row (in interlace order when `InterlaceGif` is set); -1 when none is left.

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "row_sink_screen.h"
 #include "control/operation_control.h"
+#include "row_sink_screen.h"
 
 RowSinkRecord RowSink;
 GifImageRecord GifImage;
@@ -122,7 +122,7 @@ BYTE* RowSinkRowAddress(const RowSinkRecord& sink, int32_t y) {
     return sink.pixelArea + offset;
 }
 
-int16_t PutPixel(RowSinkRecord& sink, BYTE value) {
+int16_t PutPixelAtEdge(RowSinkRecord& sink, BYTE value) {
     if (!sinkUsable(sink)) {
         countServe(sink, 1);
         return QuitRequested;

@@ -3,6 +3,7 @@
 // in the caption and the message queue is served now and then.
 #pragma once
 
+#include "control/operation_control.h"
 #include "windows.h"
 
 struct RowSinkRecord {
@@ -71,8 +72,25 @@ void StartRowSink(RowSinkRecord& sink, const RowSinkSetup& setup);
 // Ends the sink's drawing when its decode or resize is over: scrolling the window no longer moves it.
 void EndRowSink(RowSinkRecord& sink);
 
-// Puts one pixel value (0-255) into the current row; returns QuitRequested.
-int16_t PutPixel(RowSinkRecord& sink, BYTE value);
+// PutPixel for the pixels that start or end a row, reach a service of the queue, or find no row to go to.
+int16_t PutPixelAtEdge(RowSinkRecord& sink, BYTE value);
+// Puts one pixel value (0-255) into the current row; returns QuitRequested. Inside a row it costs a store.
+inline int16_t PutPixel(RowSinkRecord& sink, BYTE value) {
+    if (sink.pixelIndex == 0 || sink.pixelsLeft <= 1 || sink.serveCounter >= sink.serveInterval || !sink.rowPointer ||
+        sink.rowsExhausted)
+        return PutPixelAtEdge(sink, value);
+    if (sink.bitsPerPixel == 8) {
+        sink.rowPointer[sink.pixelIndex] = value;
+    } else {
+        BYTE& b = sink.rowPointer[sink.byteIndex];
+        b = BYTE((b << sink.bitsPerPixel) | value);
+        if (((sink.pixelIndex + 1) & sink.pixelsPerByteMinusOne) == 0) ++sink.byteIndex;
+    }
+    ++sink.pixelIndex;
+    --sink.pixelsLeft;
+    ++sink.serveCounter;
+    return QuitRequested;
+}
 // The same as PutPixel for each of `count` values in turn, faster.
 void PutPixels(RowSinkRecord& sink, const BYTE* values, int32_t count);
 // Puts `count` pixels of one value.

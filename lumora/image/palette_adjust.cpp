@@ -97,6 +97,11 @@ void SaveColorTableOnce(HGLOBAL dib) {
     GlobalUnlock(dib);
 }
 
+void DiscardSavedColors() {
+    if (SavedColorTable) GlobalFree(SavedColorTable);
+    SavedColorTable = 0;
+}
+
 void RestorePalette(HWND window, HGLOBAL dib) {
     if (!SavedColorTable) return;
     auto* saved = static_cast<const BYTE*>(GlobalLock(SavedColorTable));

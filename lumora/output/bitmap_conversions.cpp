@@ -6,11 +6,11 @@
 
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
+#include "image/display_colors.h"
 #include "image/packed_dib.h"
 #include "image/palettes.h"
 #include "shell/document.h"
 #include "shell/gdi_objects.h"
-#include "shell/transform_frames.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The command table: what each menu item and accelerator does.
-#include "commands.h"
-
 #include <cstring>
+
 
 #include "dialogs/settings.h"
 #include "document.h"
@@ -9,6 +8,7 @@
 #include "image/palette_adjust.h"
 #include "image/palettes.h"
 #include "later_parts_pending.h"
+#include "resources/command_ids.h"
 #include "shell.h"
 #include "transform_frames.h"
 #include "transforms/dither_colors.h"

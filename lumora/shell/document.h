@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/operation_control.h"
+#include "formats/bitmap_file.h"
 #include "windows.h"
 
 // ---- Document handles: 0 when absent; DiscardDocument frees them all ----------------------------------
@@ -17,13 +18,10 @@ extern HGLOBAL SavedColorTable;
 extern HGLOBAL QuickDitherTable;     // movable global block, ColorCount x 16 bytes
 extern HGLOBAL PendingResizeResult;
 
-// ---- Document flags and values (16-bit) ----------------------------------------------------------------
+// ---- Document flags and values (16-bit); the file-kind flags and GifDecodePending: formats/bitmap_file.h
 extern int16_t ImageLoaded;
 extern int16_t DibPalColors;
 extern int16_t ImageDibCompressed;
-extern int16_t FileIsGif;
-extern int16_t FileIsPcx;
-extern int16_t GifDecodePending;
 extern int16_t ReopenEnabled;
 
 // A dithering resize postponed to the next paint; pending while `count` is not 0.
@@ -47,14 +45,11 @@ extern HMENU SavedMenu;
 
 // ---- Program-wide values -------------------------------------------------------------------------------
 extern HINSTANCE AppInstance;
-extern HWND MainWindow;
 extern char HelpFilePath[kFileNameSize];
 extern int16_t ScreenWidth;
 extern int16_t ScreenHeight;
 extern int16_t UseDisplayBitmaps;
 extern int16_t SixteenColorDisplay;
-extern int16_t FullScreenActive;
-extern HWND FullScreenWindow;
 extern int16_t SlideShowActive;
 
 // Frees every handle of the document and leaves it empty; the file name and file-kind flags stay.

@@ -5,6 +5,7 @@
 #include "document.h"
 #include "formats/bitmap_file.h"
 #include "gdi_objects.h"
+#include "image/display_colors.h"
 #include "image/packed_dib.h"
 #include "image/palettes.h"
 #include "output/bitmap_conversions.h"
@@ -54,23 +55,6 @@ void SetHeaderSize(HGLOBAL block, int32_t width, int32_t height, const DWORD* si
     h->biHeight = height;
     if (sizeImage) h->biSizeImage = *sizeImage;
     GlobalUnlock(block);
-}
-
-// A new display header for ImageDib's colours at width x height. It keeps ImageDib's bit count, which a
-// header made from the colour count alone would not always do (16 colours in 8-bit pixels, 24 bits).
-HGLOBAL DisplayHeaderForImage(int16_t width, int16_t height) {
-    auto* block = static_cast<const BYTE*>(GlobalLock(ImageDib));
-    if (!block) return HGLOBAL();
-    const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(block);
-    UINT count = h->biSize == 40 ? ColorCount(h) : 0;
-    HGLOBAL header = MakeDibHeader(width, height, reinterpret_cast<const RGBQUAD*>(block + h->biSize), count);
-    if (auto* d = header ? static_cast<BITMAPINFOHEADER*>(GlobalLock(header)) : nullptr) {
-        d->biBitCount = h->biBitCount;
-        d->biCompression = h->biCompression;
-        GlobalUnlock(header);
-    }
-    GlobalUnlock(ImageDib);
-    return header;
 }
 
 // The new size of a resize, in 32 bits; the caller refuses what does not fit a picture.
@@ -137,46 +121,6 @@ void InPlaceFrame(HWND window, Transform transform) {
 }
 
 }  // namespace
-
-int16_t AdoptDisplayInfo(HGLOBAL header) {
-    DeleteDocumentPalette(ImagePalette);
-    if (DisplayInfo && DisplayInfo != ImageDib) FreeDocumentBlock(DisplayInfo);
-    DibPalColors = 0;
-    DisplayInfo = header;
-    ImagePalette = PaletteFromDib(header);
-    if (!ImagePalette) return int16_t(MessageAlert("CreatePalette() Failed"));
-    if (auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(header))) {
-        if (h->biBitCount != 24) {
-            DibPalColors = 1;
-            auto* index = reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(h) + h->biSize);
-            for (WORD i = 0; i < WORD(h->biClrUsed); ++i) index[i] = i;
-        }
-        GlobalUnlock(header);
-    }
-    ImageLoaded = 1;
-    return 1;
-}
-
-void AdoptImageDibColors() {
-    if (!ImageDib) return;
-    if (DisplayInfo == ImageDib) {
-        HPALETTE former = ImagePalette;
-        ImagePalette = PaletteFromDib(ImageDib);
-        DeleteDocumentPalette(former);
-    } else {
-        BITMAPINFOHEADER h{};
-        GetDibHeader(ImageDib, &h);
-        HGLOBAL header = DisplayHeaderForImage(int16_t(h.biWidth), int16_t(h.biHeight));
-        // Without memory for it the former header stays.
-        if (!header) return;
-        AdoptDisplayInfo(header);
-    }
-    if (DisplayBitmap) {
-        DeleteDocumentBitmap(DisplayBitmap);
-        DisplayBitmap = MakeDisplayBitmap(ImageDib, ImagePalette, DisplayInfo);
-    }
-    if (MainWindow) InvalidateRect(MainWindow, nullptr, FALSE);
-}
 
 void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int16_t height, const RGBQUAD* colors,
                  int16_t count) {

@@ -1,9 +1,9 @@
 // The main window procedure.
-#include "commands.h"
 #include "dialogs/settings.h"
 #include "document.h"
 #include "formats/row_sink.h"
 #include "later_parts_pending.h"
+#include "resources/command_ids.h"
 #include "shell.h"
 
 int16_t HelpMode;

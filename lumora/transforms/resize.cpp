@@ -7,13 +7,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "control/operation_control.h"
 #include "dialogs/settings.h"
 #include "dib_view.h"
 #include "dither_colors.h"
 #include "formats/row_sink.h"
 #include "image/gamma_map.h"
 #include "image/packed_dib.h"
-#include "shell/document.h"
+#include "image/palette_adjust.h"
 
 namespace {
 
@@ -293,8 +294,7 @@ HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* tab
     int outBits = src.bits;
     Buffer errors;
     if (dither) {
-        if (SavedColorTable) GlobalFree(SavedColorTable);
-        SavedColorTable = 0;
+        DiscardSavedColors();
         outBits = count <= 2 ? 1 : count <= 16 ? 4 : 8;
         if (!errors.alloc(DWORD(width) * 6, GHND)) {
             row.release();

@@ -14,7 +14,7 @@
 #include "edit_hooks.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
-#include "shell/commands.h"
+#include "resources/command_ids.h"
 #include "shell/document.h"
 #include "shell/script_runner.h"
 #include "shell/shell.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform_control.h"
-#include "shell/commands.h"
+#include "resources/command_ids.h"
 #include "shell/document.h"
 #include "shell/shell.h"
 
