@@ -11,12 +11,12 @@
 #include "dialogs/settings.h"
 #include "gdi_control.h"
 #include "host/host.h"
+#include "image/draw_from_file.h"
 #include "platform_control.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
 #include "shell/document.h"
 #include "shell/launcher.h"
-#include "shell/later_parts_pending.h"
 #include "shell/shell.h"
 #include "test_support.h"
 
