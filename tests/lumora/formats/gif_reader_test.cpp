@@ -323,6 +323,7 @@ TEST_F(GifReaderTest, DecodingShowsProgressDrawsRowsAndHonoursStop) {
         for (int y = first[pass]; y < 20; y += step[pass]) order.push_back(5 + y);
     for (int y = 25; y < 30; ++y) order.push_back(y);
     EXPECT_EQ(drawn, order);
+    EXPECT_EQ(RowSink.deviceContext, HDC()) << "the sink stops drawing when the decode ends";
     ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.back(), "Lumora (100%)");
     EXPECT_EQ(captions.front(), "Lumora (3%)");

@@ -346,6 +346,7 @@ TEST_F(Resize, DrawsEachRowAtItsLineFromTheTop) {
     HGLOBAL dib = MakeDib(3, 2, 24, {}, [](int, int) { return 0x102030u; });
     HGLOBAL out = ResizeDib(dib, 5, 4, VgaDitherColors, 16, HDC(7), nullptr);
     EXPECT_EQ(lines, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(RowSink.deviceContext, HDC()) << "the sink stops drawing when the resize ends";
     lines.clear();
     GlobalFree(out);
     out = ResizeDib(dib, 5, 4, nullptr, 0, HDC(7), nullptr);
