@@ -2,8 +2,6 @@
 // flag and message box.
 #pragma once
 
-#include "windows.h"
-
 enum class DecodeResult {
     ok,         // all the pixel data was read
     endOfData,  // the file ended inside the pixel data

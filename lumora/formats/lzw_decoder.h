@@ -28,14 +28,14 @@ struct LzwTablesRecord {
     BYTE* suffix = nullptr;           // 4096: last pixel of each code's string
     int16_t* prefix = nullptr;        // 4096: code of the string without its last pixel; -1 root, -2 unassigned
     uint16_t* stringLength = nullptr;  // 4096: pixels in each code's string, so strings are written in place
-    HLOCAL blocks[4] = {};
+    HLOCAL blocks[4] = {};            // the local blocks behind the four tables
 };
 extern LzwTablesRecord LzwTables;
 // FALSE when one of the blocks is not to be had; nothing is left allocated then.
 BOOL AllocateLzwTables(LzwTablesRecord& tables);
 void FreeLzwTables(LzwTablesRecord& tables);
 
-// Binds the reader to the file at the first byte of the image data; clears StopRequested.
+// Binds the reader to the file at the first byte of the image data; its result and StopRequested start clear.
 void ResetGifReader(GifReaderRecord& reader, HFILE file);
 BYTE ReadGifByte(GifReaderRecord& reader);
 // The next `bits`-bit code of the sub-block stream, or -1 when none came (the reader's result says why: bad
