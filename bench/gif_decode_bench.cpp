@@ -63,7 +63,7 @@ const std::string& GifFile(bool interlaced) {
 void BM_LumoraDecodeGif(benchmark::State& state) {
     bench::DecodeFileLoop(state, GifFile(state.range(0) != 0), ReadGifHeader,
                           [](HFILE file, BYTE* area, BITMAPINFOHEADER& header) {
-                              return DecodeGif(file, area, FALSE, HDC(), &header) == 0;
+                              return DecodeGif(file, area, FALSE, HDC(), &header, HGLOBAL()) == DecodeResult::ok;
                           });
     bench::CountPixels(state);
 }

@@ -408,6 +408,18 @@ const char* compressionName(DWORD compression) {
     }
 }
 
+// How the reader got through the pixel data: a picture whose data ended early or broke its format's rules
+// is still shown, with what could be read.
+const char* decodeResultName(DecodeResult result) {
+    switch (result) {
+        case DecodeResult::ok: return "complete";
+        case DecodeResult::endOfData: return "the file ends early";
+        case DecodeResult::badData: return "bad data";
+        case DecodeResult::stopped: return "stopped";
+    }
+    return "unknown";
+}
+
 int showInfo(const std::string& path) {
     HGLOBAL dib = load(path);
     if (!dib) return failure(path, ImageReadFailure());
@@ -432,6 +444,7 @@ int showInfo(const std::string& path) {
     std::printf("colours: %u\n", unsigned(ColorCount(base)));
     std::printf("pixel data: %u bytes\n", unsigned(h.biSizeImage));
     std::printf("pixel crc32: %08x\n", unsigned(crc32(pixels, h.biSizeImage)));
+    std::printf("pixel data read: %s\n", decodeResultName(LastDecodeResult()));
     GlobalUnlock(dib);
     GlobalFree(dib);
     return kDone;

@@ -7,13 +7,16 @@
 #include <cstring>
 
 #include "byte_order.h"
+#include "control/operation_control.h"
 #include "dialogs/settings.h"
 #include "gif_reader.h"
 #include "image/packed_dib.h"
 #include "pcx_reader.h"
-#include "shell/document.h"
 
 int16_t FileRowsTopDown;
+int16_t FileIsGif;
+int16_t FileIsPcx;
+int16_t GifDecodePending;
 
 namespace {
 
@@ -25,6 +28,7 @@ constexpr int SEEK_FROM_CURRENT = 1;
 constexpr int SEEK_FROM_END = 2;
 
 char failure[96];
+DecodeResult lastDecodeResult = DecodeResult::ok;
 
 HGLOBAL fail(const char* format, ...) {
     va_list args;
@@ -57,6 +61,8 @@ void turnRowsOver(BYTE* pixels, DWORD stride, LONG height) {
 }  // namespace
 
 const char* ImageReadFailure() { return failure; }
+
+DecodeResult LastDecodeResult() { return lastDecodeResult; }
 
 HGLOBAL ReadImageHeader(HFILE file) {
     failure[0] = 0;
@@ -199,6 +205,7 @@ HGLOBAL ReadImageHeader(HFILE file) {
 
 HGLOBAL LoadImageFile(LPCSTR fileName) {
     failure[0] = 0;
+    lastDecodeResult = DecodeResult::ok;
     OFSTRUCT of;
     HFILE file = OpenFile(fileName, &of, OF_READ);
     if (file == HFILE_ERROR) {
@@ -247,13 +254,13 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
             GifDecodePending = 1;
         } else {
             EnterBusy(MainWindow);
-            DecodeGif(file, pixels, FALSE, HDC(), &h);
+            lastDecodeResult = DecodeGif(file, pixels, FALSE, HDC(), &h, HGLOBAL());
             LeaveBusy(MainWindow);
         }
     } else if (FileIsPcx) {
-        DecodePcx(file, pixels, &h);
+        lastDecodeResult = DecodePcx(file, pixels, &h);
     } else {
-        ReadHuge(file, pixels, h.biSizeImage);
+        if (ReadHuge(file, pixels, h.biSizeImage) != h.biSizeImage) lastDecodeResult = DecodeResult::endOfData;
         if (FileRowsTopDown) turnRowsOver(pixels, RowStride(h.biWidth, h.biBitCount), h.biHeight);
     }
     GlobalUnlock(block);

@@ -2,6 +2,7 @@
 // image, writing a BMP, and moving large pixel areas between files and memory.
 #pragma once
 
+#include "decode_result.h"
 #include "windows.h"
 
 // Reads header and colour table from the file's current position into an InfoBlock with a 40-byte header.
@@ -29,5 +30,14 @@ HGLOBAL MakeDibHeader(int16_t width, int16_t height, const RGBQUAD* table, UINT 
 // pixel rows straight from the file must take them in the file's order.
 extern int16_t FileRowsTopDown;
 
+// The kind of the file ReadImageHeader read last (part of the document: the paint and the commands ask it).
+extern int16_t FileIsGif;
+extern int16_t FileIsPcx;
+// 1 when LoadImageFile left the GIF's pixels to be decoded by the next paint.
+extern int16_t GifDecodePending;
+
 // Why the last ReadImageHeader or LoadImageFile failed, in a few words; "" after a success.
 const char* ImageReadFailure();
+// How the pixel data of the last picture LoadImageFile returned was read: ok also when the GIF decoding was
+// left to the first paint; end of data when a bitmap file's pixels ended early (their missing rows are zero).
+DecodeResult LastDecodeResult();

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "byte_order.h"
+#include "control/operation_control.h"
 #include "lzw_decoder.h"
 #include "row_sink.h"
-#include "shell/document.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ bool seekTo(HFILE file, LONG position) { return _llseek(file, position, 0) == po
 // Where the decoded pixels of the image go on the logical screen. Pixels that fall outside the screen, and
 // pixels beyond the image's own rows, are decoded and dropped.
 struct ImageWindow {
+    RowSinkRecord* sink = nullptr;
     BYTE background = 0;
     bool straight = false;      // a row of the image is a row of the screen and all rows fit
     uint32_t straightLeft = 0;  // pixels the image still holds, on the straight path
@@ -40,10 +41,8 @@ struct ImageWindow {
     bool rowVisible = false;
     bool finished = false;
 };
-ImageWindow window;
 
-void nextImageRow() {
-    ImageWindow& w = window;
+void nextImageRow(ImageWindow& w) {
     if (w.interlaced) {
         w.row += kPassStep[w.pass];
         while (w.row >= w.imageHeight) {
@@ -60,46 +59,49 @@ void nextImageRow() {
     w.rowVisible = w.top + w.row < w.screenHeight;
 }
 
-void placePixels(const BYTE* pixels, int32_t count) {
-    ImageWindow& w = window;
+void placePixels(void* target, const BYTE* pixels, int32_t count) {
+    ImageWindow& w = *static_cast<ImageWindow*>(target);
+    RowSinkRecord& sink = *w.sink;
     if (w.straight) {
         uint32_t n = std::min<uint32_t>(uint32_t(count), w.straightLeft);
-        PutPixels(pixels, int32_t(n));
+        PutPixels(sink, pixels, int32_t(n));
         w.straightLeft -= n;
         return;
     }
     for (int32_t i = 0; i < count && !w.finished; ++i) {
         if (w.rowVisible) {
-            if (w.column == 0) PutPixelRun(w.background, w.visibleLeft);
-            if (w.column < w.visibleWidth) PutPixel(pixels[i]);
-            if (w.column == w.visibleWidth - 1) PutPixelRun(w.background, w.rightFill);
+            if (w.column == 0) PutPixelRun(sink, w.background, w.visibleLeft);
+            if (w.column < w.visibleWidth) PutPixel(sink, pixels[i]);
+            if (w.column == w.visibleWidth - 1) PutPixelRun(sink, w.background, w.rightFill);
         }
         if (++w.column == w.imageWidth) {
             w.column = 0;
-            nextImageRow();
+            nextImageRow(w);
         }
     }
 }
 
 // Pixels the window can take before the sink serves messages; off the straight path the margins count too,
 // so each string goes on at once.
-int32_t roomBeforeService() {
-    if (!window.straight) return 1;
-    return std::max<int32_t>(1, RowSink.serveInterval + 1 - RowSink.serveCounter);
+int32_t roomBeforeService(void* target) {
+    const ImageWindow& w = *static_cast<const ImageWindow*>(target);
+    if (!w.straight) return 1;
+    return std::max<int32_t>(1, w.sink->serveInterval + 1 - w.sink->serveCounter);
 }
 
-void setUpWindow(int32_t screenWidth, int32_t screenHeight) {
-    ImageWindow& w = window;
+void setUpWindow(ImageWindow& w, const GifImageRecord& image, RowSinkRecord& sink, int32_t screenWidth,
+                 int32_t screenHeight) {
     w = ImageWindow{};
-    w.background = GifImage.backgroundIndex;
+    w.sink = &sink;
+    w.background = image.backgroundIndex;
     w.screenWidth = screenWidth;
     w.screenHeight = screenHeight;
-    int32_t left = uint16_t(GifImage.left);
-    w.top = uint16_t(GifImage.top);
-    w.imageWidth = uint16_t(GifImage.width);
+    int32_t left = uint16_t(image.left);
+    w.top = uint16_t(image.top);
+    w.imageWidth = uint16_t(image.width);
     // An image without columns covers no rows either.
-    w.imageHeight = w.imageWidth ? uint16_t(GifImage.height) : 0;
-    w.interlaced = GifImage.interlaced;
+    w.imageHeight = w.imageWidth ? uint16_t(image.height) : 0;
+    w.interlaced = image.interlaced;
     // An image as wide as the screen fills its rows whatever its left edge says.
     if (w.imageWidth == screenWidth) left = 0;
     w.visibleLeft = std::min(left, screenWidth);
@@ -112,8 +114,14 @@ void setUpWindow(int32_t screenWidth, int32_t screenHeight) {
 }
 
 // Background rows from row `first` down to the last row of the screen.
-void fillRows(int32_t first, int32_t screenHeight, int32_t screenWidth) {
-    for (int32_t y = first; y < screenHeight; ++y) PutPixelRun(GifImage.backgroundIndex, screenWidth);
+void fillRows(RowSinkRecord& sink, BYTE background, int32_t first, int32_t screenHeight, int32_t screenWidth) {
+    for (int32_t y = first; y < screenHeight; ++y) PutPixelRun(sink, background, screenWidth);
+}
+
+// What ended a decode that ran: the data reader's own result, else a stop or quit request.
+DecodeResult resultOf(const GifReaderRecord& reader) {
+    if (reader.result != DecodeResult::ok) return reader.result;
+    return (QuitRequested || StopRequested) ? DecodeResult::stopped : DecodeResult::ok;
 }
 
 }  // namespace
@@ -195,120 +203,126 @@ HGLOBAL ReadGifHeader(HFILE file) {
     return block;
 }
 
-int DecodeGif(HFILE file, BYTE* area, BOOL rowsStayAtBase, HDC dc, const BITMAPINFOHEADER* drawHeader) {
+DecodeResult DecodeGif(HFILE file, BYTE* area, BOOL rowsStayAtBase, HDC dc, const BITMAPINFOHEADER* drawHeader,
+                       HGLOBAL quickDitherTable) {
     RowSinkRecord& sink = RowSink;
-    sink.pixelArea = area;
-    sink.deviceContext = dc;
-    sink.drawingHeader = drawHeader;
-    sink.rowsStayAtBase = rowsStayAtBase;
-    sink.serveInterval = 320;
-    sink.rowsDone = 0;
-    sink.lastPercentage = 0;
+    GifImageRecord& image = GifImage;
+    GifReaderRecord& reader = GifReader;
+    LzwTablesRecord& tables = LzwTables;
 
     BYTE descriptor[kDescriptorSize];
-    if (_lread(file, descriptor, kDescriptorSize) != kDescriptorSize || descriptor[0] != kImageSeparator) return 0;
-    if (!drawHeader || !area) return 0;
+    const UINT got = _lread(file, descriptor, kDescriptorSize);
+    if (got != kDescriptorSize) return DecodeResult::endOfData;
+    if (descriptor[0] != kImageSeparator) return DecodeResult::badData;
+    if (!drawHeader || !area) return DecodeResult::badData;
 
     const int32_t width = uint16_t(drawHeader->biWidth);
     const int32_t height = uint16_t(drawHeader->biHeight);
     int32_t stride = int32_t(((DWORD(drawHeader->biBitCount) * DWORD(width) + 31) / 8) & ~DWORD(3));
     const int16_t bits = sink.bitsPerPixel;
-    if (bits != 1 && bits != 4 && bits != 8) return 0;
     // A sink that cannot hold a row of this picture decodes nothing.
-    if (width == 0 || height == 0) return 0;
+    if ((bits != 1 && bits != 4 && bits != 8) || width == 0 || height == 0) return DecodeResult::badData;
 
-    if (!AllocateLzwTables()) return 0;
+    if (!AllocateLzwTables(tables)) return DecodeResult::stopped;
 
     HLOCAL quickRow = 0;
-    sink.quickDitherRow = nullptr;
-    sink.quickDitherTable = nullptr;
-    if (QuickDitherTable && dc) {
+    BYTE* quickRowBytes = nullptr;
+    if (quickDitherTable && dc) {
         if (stride > 0 && stride <= 0xFFF0) quickRow = LocalAlloc(LMEM_FIXED, UINT(stride));
-        BYTE* row = quickRow ? static_cast<BYTE*>(LocalLock(quickRow)) : nullptr;
-        if (!row) {
+        quickRowBytes = quickRow ? static_cast<BYTE*>(LocalLock(quickRow)) : nullptr;
+        if (!quickRowBytes) {
             if (quickRow) LocalFree(quickRow);
-            FreeLzwTables();
-            return 0;
+            FreeLzwTables(tables);
+            return DecodeResult::stopped;
         }
-        sink.quickDitherRow = row;
-        sink.quickDitherTable = static_cast<const BYTE*>(GlobalLock(QuickDitherTable));
-        if (stride >= 4) std::fill(row + stride - 4, row + stride, BYTE(0));
+        if (stride >= 4) std::fill(quickRowBytes + stride - 4, quickRowBytes + stride, BYTE(0));
         stride = int32_t(((2 * DWORD(drawHeader->biBitCount) * DWORD(width) + 31) / 8) & ~DWORD(3));
     }
     auto release = [&] {
         if (quickRow) {
-            GlobalUnlock(QuickDitherTable);
+            GlobalUnlock(quickDitherTable);
             LocalUnlock(quickRow);
             LocalFree(quickRow);
             sink.quickDitherRow = nullptr;
             sink.quickDitherTable = nullptr;
         }
-        FreeLzwTables();
+        FreeLzwTables(tables);
+        EndRowSink(sink);
     };
     if ((DWORD(width) * DWORD(bits) + 7) / 8 > DWORD(stride)) {
-        release();
-        return 0;
+        if (quickRow) {
+            LocalUnlock(quickRow);
+            LocalFree(quickRow);
+        }
+        FreeLzwTables(tables);
+        return DecodeResult::badData;
     }
 
-    LittleEndianReader image(descriptor, sizeof descriptor);
-    image.seek(1);
-    GifImage.left = int16_t(image.u16());
-    GifImage.top = int16_t(image.u16());
-    GifImage.width = int16_t(image.u16());
-    GifImage.height = int16_t(image.u16());
-    GifImage.rightEdge = int16_t(GifImage.left + GifImage.width);
-    const BYTE imageFlags = image.u8();
-    GifImage.interlaced = (imageFlags & 0x40) ? TRUE : FALSE;
+    LittleEndianReader fields(descriptor, sizeof descriptor);
+    fields.seek(1);
+    image.left = int16_t(fields.u16());
+    image.top = int16_t(fields.u16());
+    image.width = int16_t(fields.u16());
+    image.height = int16_t(fields.u16());
+    image.rightEdge = int16_t(image.left + image.width);
+    const BYTE imageFlags = fields.u8();
+    image.interlaced = (imageFlags & 0x40) ? TRUE : FALSE;
     if (imageFlags & 0x80) _llseek(file, LONG(3) << ((imageFlags & 7) + 1), 1);
 
-    ResetGifReader(file);
+    ResetGifReader(reader, file);
 
-    sink.rowStride = stride;
-    sink.pixelAreaBytes = rowsStayAtBase ? DWORD(stride) : DWORD(stride) * DWORD(height);
-    sink.width = width;
-    sink.height = height;
-    sink.interlaced = FALSE;
-    sink.rowsExhausted = FALSE;
-    sink.pass = 0;
-    sink.pixelIndex = 0;
-    sink.byteIndex = 0;
-    sink.currentRow = 0;
-    sink.pixelsLeft = width;
-    sink.rowPointer = RowSinkRowAddress(0);
+    RowSinkSetup setup;
+    setup.pixelArea = area;
+    setup.pixelAreaBytes = rowsStayAtBase ? DWORD(stride) : DWORD(stride) * DWORD(height);
+    setup.rowStride = stride;
+    setup.bitsPerPixel = bits;
+    setup.width = width;
+    setup.height = height;
+    setup.rowsStayAtBase = rowsStayAtBase;
+    setup.deviceContext = dc;
+    setup.drawingHeader = drawHeader;
+    setup.serveInterval = 320;
+    StartRowSink(sink, setup);
+    if (quickRow) {
+        sink.quickDitherRow = quickRowBytes;
+        sink.quickDitherTable = static_cast<const BYTE*>(GlobalLock(quickDitherTable));
+    }
 
-    setUpWindow(width, height);
+    ImageWindow window;
+    setUpWindow(window, image, sink, width, height);
     const int32_t top = window.top;
-    fillRows(0, std::min(top, height), width);
+    fillRows(sink, image.backgroundIndex, 0, std::min(top, height), width);
 
-    const int16_t minCodeSize = ReadGifByte();
+    const int16_t minCodeSize = ReadGifByte(reader);
     if (top < height) {
         sink.currentRow = top;
-        sink.rowPointer = RowSinkRowAddress(top);
+        sink.rowPointer = RowSinkRowAddress(sink, top);
     }
     sink.pass = 0;
     sink.pixelIndex = 0;
     sink.byteIndex = 0;
     sink.pixelsLeft = width;
-    sink.interlaced = GifImage.interlaced;
+    sink.interlaced = image.interlaced;
     sink.interlaceTop = top;
     sink.interlaceBottom = std::min(top + window.imageHeight, height);
     LzwOutput output;
+    output.target = &window;
     output.put = placePixels;
     output.room = roomBeforeService;
-    DecodeLzw(minCodeSize, output);
+    DecodeLzw(reader, tables, minCodeSize, output);
     sink.interlaced = FALSE;
     sink.rowsExhausted = FALSE;
 
-    int result = (QuitRequested || StopRequested) ? 1 : 0;
+    const DecodeResult result = resultOf(reader);
     const int32_t bottom = top + window.imageHeight;
-    if (!result && bottom < height) {
+    if (result == DecodeResult::ok && bottom < height) {
         // The margin starts on a fresh row even when the image data ended inside a row.
         sink.pixelIndex = 0;
         sink.byteIndex = 0;
         sink.pixelsLeft = width;
         sink.currentRow = bottom;
-        if (!rowsStayAtBase) sink.rowPointer = RowSinkRowAddress(bottom);
-        fillRows(bottom, height, width);
+        if (!rowsStayAtBase) sink.rowPointer = RowSinkRowAddress(sink, bottom);
+        fillRows(sink, image.backgroundIndex, bottom, height, width);
     }
     release();
     return result;

@@ -13,7 +13,7 @@ constexpr int kSubBlockFlush = 254;  // whole bytes that make a data sub-block
 // Quadratic probing over a prime-sized table reaches (size + 1) / 2 distinct slots, then repeats them.
 constexpr int kMaxProbes = (kLzwHashSize + 1) / 2;
 
-struct LzwEncoderState {
+struct LzwEncoderRecord {
     int clearCode = 0;
     int endCode = 0;
     int nextCode = 0;
@@ -23,9 +23,9 @@ struct LzwEncoderState {
     int bitCount = 0;
     BYTE accumulator[kAccumulatorSize];
 };
-LzwEncoderState LzwEncoder;
+LzwEncoderRecord LzwEncoder;
 
-void resetTable(LzwEncoderState& e, uint32_t* table) {
+void resetTable(LzwEncoderRecord& e, uint32_t* table) {
     e.clearCode = 1 << e.initialSize;
     e.endCode = e.clearCode + 1;
     e.nextCode = e.clearCode + 2;
@@ -34,7 +34,7 @@ void resetTable(LzwEncoderState& e, uint32_t* table) {
     std::memset(table, 0, sizeof(uint32_t) * kLzwHashSize);
 }
 
-inline void putCode(LzwEncoderState& e, int code) {
+inline void putCode(LzwEncoderRecord& e, int code) {
     if (e.bitCount / 8 >= kSubBlockFlush) {
         int whole = e.bitCount / 8;
         WriteSubBlock(whole);
@@ -101,7 +101,7 @@ int EncodeLzw(int codeSize) {
         if (tableHandle) LocalFree(tableHandle);
         return -2;
     }
-    LzwEncoderState& e = LzwEncoder;
+    LzwEncoderRecord& e = LzwEncoder;
     PutByte(BYTE(codeSize));
     e.bitCount = 0;
     e.initialSize = codeSize;

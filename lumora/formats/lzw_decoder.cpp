@@ -1,161 +1,160 @@
 // GIF data reader and LZW decoder.
 #include "lzw_decoder.h"
 
-#include "shell/document.h"
+#include "control/operation_control.h"
 
 GifReaderRecord GifReader;
 LzwTablesRecord LzwTables;
 
 namespace {
 
-GifReaderRecord& R = GifReader;
-
 constexpr uint16_t kMask[13] = {0, 1, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095};
 constexpr int16_t kRootCode = -1;
 constexpr int16_t kUnassigned = -2;
 
-HLOCAL tableBlocks[4];
+void noteResult(GifReaderRecord& reader, DecodeResult met) {
+    ReportDecodeResult(DecodedFormat::gif, reader.result, met);
+}
 
 // Refills the buffer; FALSE (after the one warning) when the file has nothing more.
-bool fillBuffer() {
-    UINT n = _lread(R.file, R.buffer, kGifReadBufferSize);
+bool fillBuffer(GifReaderRecord& reader) {
+    UINT n = _lread(reader.file, reader.buffer, kGifReadBufferSize);
     if (n == 0 || n == HFILE_IO_ERROR) {
-        R.endOfFile = TRUE;
-        MessageAlert("Premature EOF Found");
-        StopRequested = -1;
+        reader.endOfFile = TRUE;
+        noteResult(reader, DecodeResult::endOfData);
         return false;
     }
-    R.bufferPosition = 0;
-    R.bufferEnd = int16_t(n);
+    reader.bufferPosition = 0;
+    reader.bufferEnd = int16_t(n);
     return true;
 }
 
-// The next data byte of the sub-block chain, or -1 with StopRequested set.
-int nextDataByteSlow() {
+// The next data byte of the sub-block chain, or -1 with the reader's result set.
+int nextDataByteSlow(GifReaderRecord& reader) {
     for (;;) {
-        if (R.blockInBuffer > 0) {
-            --R.blockInBuffer;
-            return R.buffer[R.bufferPosition++];
+        if (reader.blockInBuffer > 0) {
+            --reader.blockInBuffer;
+            return reader.buffer[reader.bufferPosition++];
         }
-        if (R.bufferPosition >= R.bufferEnd) {
-            if (R.endOfFile) {
-                StopRequested = -1;
+        if (reader.bufferPosition >= reader.bufferEnd) {
+            if (reader.endOfFile) {
+                noteResult(reader, DecodeResult::endOfData);
                 return -1;
             }
-            if (!fillBuffer()) return -1;
-            int16_t take = R.blockInFile < R.bufferEnd ? R.blockInFile : R.bufferEnd;
-            R.blockInBuffer = take;
-            R.blockInFile = int16_t(R.blockInFile - take);
+            if (!fillBuffer(reader)) return -1;
+            int16_t take = reader.blockInFile < reader.bufferEnd ? reader.blockInFile : reader.bufferEnd;
+            reader.blockInBuffer = take;
+            reader.blockInFile = int16_t(reader.blockInFile - take);
             continue;
         }
         // The current sub-block is used up and the buffer goes on: the next byte is a size.
-        BYTE size = R.buffer[R.bufferPosition++];
+        BYTE size = reader.buffer[reader.bufferPosition++];
         if (size == 0) {
-            StopRequested = 1;
+            noteResult(reader, DecodeResult::badData);
             return -1;
         }
-        int16_t inBuffer = int16_t(R.bufferEnd - R.bufferPosition);
-        R.blockInBuffer = size < inBuffer ? size : inBuffer;
-        R.blockInFile = int16_t(size - R.blockInBuffer);
+        int16_t inBuffer = int16_t(reader.bufferEnd - reader.bufferPosition);
+        reader.blockInBuffer = size < inBuffer ? size : inBuffer;
+        reader.blockInFile = int16_t(size - reader.blockInBuffer);
     }
 }
 
-inline int nextDataByte() {
-    if (R.blockInBuffer > 0) {
-        --R.blockInBuffer;
-        return R.buffer[R.bufferPosition++];
+inline int nextDataByte(GifReaderRecord& reader) {
+    if (reader.blockInBuffer > 0) {
+        --reader.blockInBuffer;
+        return reader.buffer[reader.bufferPosition++];
     }
-    return nextDataByteSlow();
+    return nextDataByteSlow(reader);
 }
 
 }  // namespace
 
-BOOL AllocateLzwTables() {
+BOOL AllocateLzwTables(LzwTablesRecord& tables) {
     const UINT sizes[4] = {kLzwTableSize, kLzwTableSize, 2 * kLzwTableSize, 2 * kLzwTableSize};
     void* pointers[4] = {};
     for (int i = 0; i < 4; ++i) {
-        tableBlocks[i] = LocalAlloc(LMEM_FIXED, sizes[i]);
-        pointers[i] = tableBlocks[i] ? LocalLock(tableBlocks[i]) : nullptr;
+        tables.blocks[i] = LocalAlloc(LMEM_FIXED, sizes[i]);
+        pointers[i] = tables.blocks[i] ? LocalLock(tables.blocks[i]) : nullptr;
         if (!pointers[i]) {
             for (int j = 0; j <= i; ++j) {
-                if (tableBlocks[j]) LocalFree(tableBlocks[j]);
-                tableBlocks[j] = 0;
+                if (tables.blocks[j]) LocalFree(tables.blocks[j]);
+                tables.blocks[j] = 0;
             }
             return FALSE;
         }
     }
-    LzwTables.firstPixel = static_cast<BYTE*>(pointers[0]);
-    LzwTables.suffix = static_cast<BYTE*>(pointers[1]);
-    LzwTables.prefix = static_cast<int16_t*>(pointers[2]);
-    LzwTables.stringLength = static_cast<uint16_t*>(pointers[3]);
+    tables.firstPixel = static_cast<BYTE*>(pointers[0]);
+    tables.suffix = static_cast<BYTE*>(pointers[1]);
+    tables.prefix = static_cast<int16_t*>(pointers[2]);
+    tables.stringLength = static_cast<uint16_t*>(pointers[3]);
     return TRUE;
 }
 
-void FreeLzwTables() {
-    for (HLOCAL& h : tableBlocks) {
+void FreeLzwTables(LzwTablesRecord& tables) {
+    for (HLOCAL h : tables.blocks) {
         if (h) {
             LocalUnlock(h);
             LocalFree(h);
         }
-        h = 0;
     }
-    LzwTables = LzwTablesRecord{};
+    tables = LzwTablesRecord{};
 }
 
-void ResetGifReader(HFILE file) {
-    R.file = file;
-    R.bufferPosition = 0;
-    R.bufferEnd = 0;
-    R.blockInBuffer = 0;
-    R.blockInFile = 0;
-    R.bitBuffer = 0;
-    R.bitCount = 0;
-    R.endOfFile = FALSE;
+void ResetGifReader(GifReaderRecord& reader, HFILE file) {
+    reader.file = file;
+    reader.bufferPosition = 0;
+    reader.bufferEnd = 0;
+    reader.blockInBuffer = 0;
+    reader.blockInFile = 0;
+    reader.bitBuffer = 0;
+    reader.bitCount = 0;
+    reader.endOfFile = FALSE;
+    reader.result = DecodeResult::ok;
     StopRequested = 0;
 }
 
-BYTE ReadGifByte() {
-    if (R.bufferPosition >= R.bufferEnd) {
-        if (R.endOfFile || !fillBuffer()) return 0;
+BYTE ReadGifByte(GifReaderRecord& reader) {
+    if (reader.bufferPosition >= reader.bufferEnd) {
+        if (reader.endOfFile || !fillBuffer(reader)) return 0;
     }
-    return R.buffer[R.bufferPosition++];
+    return reader.buffer[reader.bufferPosition++];
 }
 
-int16_t ReadGifCode(int16_t bits) {
-    while (R.bitCount < bits) {
-        int b = nextDataByte();
+int16_t ReadGifCode(GifReaderRecord& reader, int16_t bits) {
+    while (reader.bitCount < bits) {
+        int b = nextDataByte(reader);
         if (b < 0) return -1;
-        R.bitBuffer |= uint32_t(b) << R.bitCount;
-        R.bitCount = int16_t(R.bitCount + 8);
+        reader.bitBuffer |= uint32_t(b) << reader.bitCount;
+        reader.bitCount = int16_t(reader.bitCount + 8);
     }
-    int16_t code = int16_t(R.bitBuffer & kMask[bits]);
-    R.bitBuffer >>= bits;
-    R.bitCount = int16_t(R.bitCount - bits);
+    int16_t code = int16_t(reader.bitBuffer & kMask[bits]);
+    reader.bitBuffer >>= bits;
+    reader.bitCount = int16_t(reader.bitCount - bits);
     return code;
 }
 
-void SkipGifData() {
-    R.bufferPosition = int16_t(R.bufferPosition + R.blockInBuffer);
-    R.blockInBuffer = 0;
-    for (int16_t left = R.blockInFile; left > 0; --left) ReadGifByte();
-    R.blockInFile = 0;
+void SkipGifData(GifReaderRecord& reader) {
+    reader.bufferPosition = int16_t(reader.bufferPosition + reader.blockInBuffer);
+    reader.blockInBuffer = 0;
+    for (int16_t left = reader.blockInFile; left > 0; --left) ReadGifByte(reader);
+    reader.blockInFile = 0;
     for (;;) {
-        BYTE size = ReadGifByte();
+        BYTE size = ReadGifByte(reader);
         if (size == 0) break;
-        for (int i = 0; i < size; ++i) ReadGifByte();
+        for (int i = 0; i < size; ++i) ReadGifByte(reader);
     }
 }
 
-void DecodeLzw(int16_t minCodeSize, const LzwOutput& output) {
+void DecodeLzw(GifReaderRecord& reader, const LzwTablesRecord& tables, int16_t minCodeSize, const LzwOutput& output) {
     // Code sizes outside 2-11 cannot be decoded within 12-bit codes: nothing is emitted.
     if (minCodeSize < 2 || minCodeSize > 11) {
-        if (!StopRequested) StopRequested = 1;
+        if (!StopRequested) noteResult(reader, DecodeResult::badData);
         return;
     }
-    BYTE* const firstPixel = LzwTables.firstPixel;
-    BYTE* const suffix = LzwTables.suffix;
-    int16_t* const prefix = LzwTables.prefix;
-    uint16_t* const length = LzwTables.stringLength;
+    BYTE* const firstPixel = tables.firstPixel;
+    BYTE* const suffix = tables.suffix;
+    int16_t* const prefix = tables.prefix;
+    uint16_t* const length = tables.stringLength;
 
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
@@ -169,24 +168,24 @@ void DecodeLzw(int16_t minCodeSize, const LzwOutput& output) {
     constexpr int32_t kGather = 16384;
     BYTE pixels[kGather + kLzwTableSize];
     int32_t gathered = 0;
-    int32_t room = output.room ? output.room() : kGather;
+    int32_t room = output.room ? output.room(output.target) : kGather;
     auto handOver = [&] {
-        if (gathered > 0) output.put(pixels, gathered);
+        if (gathered > 0) output.put(output.target, pixels, gathered);
         gathered = 0;
-        room = output.room ? output.room() : kGather;
+        room = output.room ? output.room(output.target) : kGather;
     };
 
     // The reader's position lives in locals while codes are read straight from the buffer.
-    uint32_t bitBuffer = R.bitBuffer;
-    int bitCount = R.bitCount;
-    int position = R.bufferPosition;
-    int blockLeft = R.blockInBuffer;
-    const BYTE* const buffer = R.buffer;
+    uint32_t bitBuffer = reader.bitBuffer;
+    int bitCount = reader.bitCount;
+    int position = reader.bufferPosition;
+    int blockLeft = reader.blockInBuffer;
+    const BYTE* const buffer = reader.buffer;
     auto syncReader = [&] {
-        R.bitBuffer = bitBuffer;
-        R.bitCount = int16_t(bitCount);
-        R.bufferPosition = int16_t(position);
-        R.blockInBuffer = int16_t(blockLeft);
+        reader.bitBuffer = bitBuffer;
+        reader.bitCount = int16_t(bitCount);
+        reader.bufferPosition = int16_t(position);
+        reader.blockInBuffer = int16_t(blockLeft);
     };
     auto readCode = [&]() -> int {
         while (bitCount < codeSize) {
@@ -196,9 +195,9 @@ void DecodeLzw(int16_t minCodeSize, const LzwOutput& output) {
                 b = buffer[position++];
             } else {
                 syncReader();
-                b = nextDataByteSlow();
-                position = R.bufferPosition;
-                blockLeft = R.blockInBuffer;
+                b = nextDataByteSlow(reader);
+                position = reader.bufferPosition;
+                blockLeft = reader.blockInBuffer;
                 if (b < 0) return -1;
             }
             bitBuffer |= uint32_t(b) << bitCount;
@@ -248,13 +247,13 @@ void DecodeLzw(int16_t minCodeSize, const LzwOutput& output) {
         } else if (c == endCode) {
             handOver();
             syncReader();
-            SkipGifData();
+            SkipGifData(reader);
             return;
         } else {
             if (prefix[c] == kUnassigned) {
                 // Only the next free code may be unknown, and only after a first string.
                 if (previous < 0 || c != nextFree) {
-                    StopRequested = 1;
+                    noteResult(reader, DecodeResult::badData);
                     break;
                 }
                 addEntry(previous);

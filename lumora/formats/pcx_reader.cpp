@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "byte_order.h"
-#include "shell/document.h"
+#include "control/operation_control.h"
 
 PcxReaderRecord PcxReader;
 
@@ -21,41 +21,39 @@ constexpr BYTE kSixteenColours[16][3] = {
     {255, 87, 87},  {255, 87, 255}, {255, 255, 87}, {255, 255, 255},
 };
 
-PcxReaderRecord& P = PcxReader;
-
-BYTE refillAndRead(HFILE file) {
-    if (P.bytesLeft < 0) return 0;
-    UINT n = _lread(file, P.buffer, sizeof P.buffer);
+BYTE refillAndRead(PcxReaderRecord& reader, HFILE file) {
+    if (reader.bytesLeft < 0) return 0;
+    UINT n = _lread(file, reader.buffer, sizeof reader.buffer);
     if (n == 0 || n == HFILE_IO_ERROR) {
-        MessageAlert("Premature EOF found.");
-        P.bytesLeft = -1;
+        ReportDecodeResult(DecodedFormat::pcx, reader.result, DecodeResult::endOfData);
+        reader.bytesLeft = -1;
         return 0;
     }
-    P.bytesLeft = int16_t(n - 1);
-    P.position = 1;
-    return P.buffer[0];
+    reader.bytesLeft = int16_t(n - 1);
+    reader.position = 1;
+    return reader.buffer[0];
 }
 
-inline BYTE nextByte(HFILE file) {
-    if (P.bytesLeft > 0) {
-        --P.bytesLeft;
-        return P.buffer[P.position++];
+inline BYTE nextByte(PcxReaderRecord& reader, HFILE file) {
+    if (reader.bytesLeft > 0) {
+        --reader.bytesLeft;
+        return reader.buffer[reader.position++];
     }
-    return refillAndRead(file);
+    return refillAndRead(reader, file);
 }
 
 inline bool isRun(BYTE b) { return (b & 0xC0) == 0xC0; }
 
 // One line of a one-plane picture: the first `length` decoded bytes are the row, the rest is dropped.
 // False when a run reaches past the end of the line.
-bool decodeLine(HFILE file, BYTE* row, int32_t length) {
+bool decodeLine(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t length) {
     int32_t toStore = length;
-    int32_t toConsume = P.bytesPerLine;
+    int32_t toConsume = reader.bytesPerLine;
     while (toConsume > 0) {
-        BYTE b = nextByte(file);
+        BYTE b = nextByte(reader, file);
         if (isRun(b)) {
             int32_t count = b & 0x3F;
-            BYTE value = nextByte(file);
+            BYTE value = nextByte(reader, file);
             toConsume -= count;
             if (toConsume < 0) return false;
             int32_t n = std::min(count, toStore);
@@ -75,21 +73,21 @@ bool decodeLine(HFILE file, BYTE* row, int32_t length) {
 
 // One row of a four-plane picture: plane p becomes bit p of each 4-bit pixel. A run may go on from one
 // plane into the next, but not past the fourth. False when it does.
-bool decodePlanes(HFILE file, BYTE* row, int32_t width) {
+bool decodePlanes(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t width) {
     int32_t runLeft = 0;
     BYTE value = 0;
     for (int plane = 0; plane < 4; ++plane) {
         BYTE* out = row;
         int32_t x = 0;
-        int32_t toConsume = P.bytesPerLine;
+        int32_t toConsume = reader.bytesPerLine;
         const BYTE highBit = BYTE(1 << (plane + 4));
         const BYTE lowBit = BYTE(1 << plane);
         while (toConsume > 0) {
             if (runLeft == 0) {
-                BYTE b = nextByte(file);
+                BYTE b = nextByte(reader, file);
                 if (isRun(b)) {
                     runLeft = b & 0x3F;
-                    value = nextByte(file);
+                    value = nextByte(reader, file);
                     if (runLeft == 0) continue;
                 } else {
                     runLeft = 1;
@@ -122,7 +120,7 @@ bool decodePlanes(HFILE file, BYTE* row, int32_t width) {
 
 }  // namespace
 
-BYTE ReadPcxByte(HFILE file) { return nextByte(file); }
+BYTE ReadPcxByte(PcxReaderRecord& reader, HFILE file) { return nextByte(reader, file); }
 
 HGLOBAL ReadPcxHeader(HFILE file) {
     BYTE raw[kHeaderSize];
@@ -135,7 +133,7 @@ HGLOBAL ReadPcxHeader(HFILE file) {
     const uint16_t xmin = h.u16(), ymin = h.u16(), xmax = h.u16(), ymax = h.u16();
     h.seek(65);
     const BYTE planes = h.u8();
-    P.bytesPerLine = h.u16();
+    PcxReader.bytesPerLine = h.u16();
     int16_t bits = 0;
     if (bitsPerPixel == 1 && planes == 4) bits = 4;
     else if (bitsPerPixel == 1 && planes == 1) bits = 1;
@@ -196,24 +194,27 @@ HGLOBAL ReadPcxHeader(HFILE file) {
     return block;
 }
 
-void DecodePcx(HFILE file, BYTE* area, const BITMAPINFOHEADER* header) {
-    P.bytesLeft = 0;
-    P.position = 0;
-    if (!area || !header) return;
+DecodeResult DecodePcx(HFILE file, BYTE* area, const BITMAPINFOHEADER* header) {
+    PcxReaderRecord& reader = PcxReader;
+    reader.bytesLeft = 0;
+    reader.position = 0;
+    reader.result = DecodeResult::ok;
+    if (!area || !header) return DecodeResult::badData;
     const int16_t bits = int16_t(header->biBitCount);
-    if (bits != 1 && bits != 4 && bits != 8) return;
+    if (bits != 1 && bits != 4 && bits != 8) return DecodeResult::badData;
     const int32_t width = header->biWidth;
     const int32_t height = header->biHeight;
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) return DecodeResult::badData;
     const size_t stride = size_t(((DWORD(bits) * DWORD(width) + 31) / 8) & ~DWORD(3));
     const int32_t length = bits == 1 ? (width + 7) / 8 : width;
     for (int32_t r = 0; r < height; ++r) {
         BYTE* row = area + size_t(height - r - 1) * stride;
         std::memset(row + stride - 4, 0, 4);
-        const bool ok = bits == 4 ? decodePlanes(file, row, width) : decodeLine(file, row, length);
+        const bool ok = bits == 4 ? decodePlanes(reader, file, row, width) : decodeLine(reader, file, row, length);
         if (!ok) {
-            MessageAlert("Invalid PCX file");
-            return;
+            ReportDecodeResult(DecodedFormat::pcx, reader.result, DecodeResult::badData);
+            break;
         }
     }
+    return reader.result;
 }

@@ -1,6 +1,7 @@
 // The PCX reader: 1-bit, 8-bit and 4-plane pictures.
 #pragma once
 
+#include "decode_result.h"
 #include "windows.h"
 
 struct PcxReaderRecord {
@@ -8,9 +9,12 @@ struct PcxReaderRecord {
     BYTE buffer[512] = {};
     int16_t bytesLeft = 0;      // -1 once the end of the file was met
     int16_t position = 0;
+    DecodeResult result = DecodeResult::ok;  // the first end of data or bad data of the decode
 };
 extern PcxReaderRecord PcxReader;
 
 HGLOBAL ReadPcxHeader(HFILE file);  // leaves the file at byte 128
-void DecodePcx(HFILE file, BYTE* area, const BITMAPINFOHEADER* header);
-BYTE ReadPcxByte(HFILE file);
+// Decodes the lines into the bottom-up rows of `area`, working on PcxReader. Data that ends early is shown
+// once and read as zeros; a run past its line ends the decode with bad data, the rows decoded so far kept.
+DecodeResult DecodePcx(HFILE file, BYTE* area, const BITMAPINFOHEADER* header);
+BYTE ReadPcxByte(PcxReaderRecord& reader, HFILE file);

@@ -5,8 +5,8 @@
 #include "image/packed_dib.h"
 
 int16_t InterlaceGif;
-PixelSourceState PixelSource;
-OutputBufferState OutputBuffer;
+PixelSourceRecord PixelSource;
+OutputBufferRecord OutputBuffer;
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int kInterlaceFirst[kPasses] = {0, 4, 2, 1};
 
 void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t width, uint16_t height,
                       BOOL bottomUp) {
-    PixelSourceState& s = PixelSource;
+    PixelSourceRecord& s = PixelSource;
     s.area = rows;
     s.stride = stride;
     s.bitsPerPixel = int16_t(bitsPerPixel);
@@ -35,7 +35,7 @@ void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t
 }
 
 int NextPixelNewRow() {
-    PixelSourceState& s = PixelSource;
+    PixelSourceRecord& s = PixelSource;
     if (s.rowsLeft <= 0) return -1;
     int32_t memoryRow = s.bottomUp ? s.height - 1 - s.y : s.y;
     s.bytePtr = s.area + DWORD(memoryRow) * s.stride;
@@ -55,7 +55,7 @@ int NextPixelNewRow() {
 }
 
 int32_t NextPixelRow(const BYTE** pixels, BYTE* unpacked) {
-    PixelSourceState& s = PixelSource;
+    PixelSourceRecord& s = PixelSource;
     if (NextPixelNewRow() < 0) return -1;
     int32_t n = s.pixelsLeft;
     s.pixelsLeft = 0;
@@ -75,7 +75,7 @@ int32_t NextPixelRow(const BYTE** pixels, BYTE* unpacked) {
 }
 
 void PutBytes(const BYTE* bytes, int count) {
-    OutputBufferState& o = OutputBuffer;
+    OutputBufferRecord& o = OutputBuffer;
     while (count > 0) {
         int n = count < kOutputBufferSize - o.count ? count : kOutputBufferSize - o.count;
         std::memcpy(o.bytes + o.count, bytes, size_t(n));

@@ -7,7 +7,7 @@
 // The last "Interlace GIF" choice; the GIF writer interlaces when it is set, other users clear it.
 extern int16_t InterlaceGif;
 
-struct PixelSourceState {
+struct PixelSourceRecord {
     const BYTE* area = nullptr;  // first stored pixel row
     DWORD stride = 0;
     int16_t bitsPerPixel = 8;  // 8, 4, anything else reads as 1
@@ -22,13 +22,13 @@ struct PixelSourceState {
     BYTE currentByte = 0;
     int16_t position = 0;  // pixel position within the current byte
 };
-extern PixelSourceState PixelSource;
+extern PixelSourceRecord PixelSource;
 
-// Points the source at `rows` (stride bytes each) and rewinds it; the interlace pass starts at 0.
 // Locks a picture the writers can hand out as pixels: plain rows of 1, 4 or 8 bits that the block really
 // holds. Returns the block with its header copied to `h`, or nullptr (and the block unlocked).
 BYTE* LockWritablePicture(HGLOBAL dib, BITMAPINFOHEADER& h);
 
+// Points the source at `rows` (stride bytes each) and rewinds it; the interlace pass starts at 0.
 void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t width, uint16_t height, BOOL bottomUp);
 
 // Starts the next row (in interlace order when `InterlaceGif` is set); -1 when none is left.
@@ -36,7 +36,7 @@ int NextPixelNewRow();
 
 // The next pixel value (0-255), or -1 once every row has been handed out.
 inline int NextPixel() {
-    PixelSourceState& s = PixelSource;
+    PixelSourceRecord& s = PixelSource;
     if (s.pixelsLeft == 0) {
         if (NextPixelNewRow() < 0) return -1;
     }
@@ -62,13 +62,13 @@ int32_t NextPixelRow(const BYTE** pixels, BYTE* unpacked);
 
 // ---- Buffered output ------------------------------------------------------------------------------------
 constexpr int kOutputBufferSize = 512;
-struct OutputBufferState {
+struct OutputBufferRecord {
     HFILE file = HFILE_ERROR;
     int count = 0;
     BOOL failed = FALSE;  // a write came back short: the file is incomplete
     BYTE bytes[kOutputBufferSize];
 };
-extern OutputBufferState OutputBuffer;
+extern OutputBufferRecord OutputBuffer;
 
 void StartOutput(HFILE file);
 // Writes what the buffer holds and empties it.
@@ -77,7 +77,7 @@ void FlushOutput();
 void WriteOutputDirect(const void* bytes, UINT count);
 
 inline void PutByte(BYTE b) {
-    OutputBufferState& o = OutputBuffer;
+    OutputBufferRecord& o = OutputBuffer;
     o.bytes[o.count++] = b;
     if (o.count == kOutputBufferSize) FlushOutput();
 }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "control/operation_control.h"
 #include "row_sink_screen.h"
-#include "shell/document.h"
 
 RowSinkRecord RowSink;
 GifImageRecord GifImage;
@@ -15,141 +15,167 @@ namespace {
 constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
 constexpr int32_t kPassFirstRow[4] = {0, 4, 2, 1};
 
-RowSinkRecord& S = RowSink;
-
-inline void clearRowTail() {
-    if (S.rowPointer && S.rowStride >= 4) std::memset(S.rowPointer + S.rowStride - 4, 0, 4);
+inline void clearRowTail(const RowSinkRecord& sink) {
+    if (sink.rowPointer && sink.rowStride >= 4) std::memset(sink.rowPointer + sink.rowStride - 4, 0, 4);
 }
 
-void advanceRow() {
-    if (S.interlaced) {
-        S.currentRow += kPassStep[S.pass];
-        while (S.currentRow >= S.interlaceBottom) {
-            if (++S.pass >= 4) {
-                S.pass = 4;
-                S.rowsExhausted = TRUE;
+void advanceRow(RowSinkRecord& sink) {
+    if (sink.interlaced) {
+        sink.currentRow += kPassStep[sink.pass];
+        while (sink.currentRow >= sink.interlaceBottom) {
+            if (++sink.pass >= 4) {
+                sink.pass = 4;
+                sink.rowsExhausted = TRUE;
                 break;
             }
-            S.currentRow = S.interlaceTop + kPassFirstRow[S.pass];
+            sink.currentRow = sink.interlaceTop + kPassFirstRow[sink.pass];
         }
     } else {
-        S.currentRow += 1;
-        if (S.currentRow >= S.height) S.currentRow = 0;
+        sink.currentRow += 1;
+        if (sink.currentRow >= sink.height) sink.currentRow = 0;
     }
-    if (!S.rowsStayAtBase) S.rowPointer = S.rowsExhausted ? nullptr : RowSinkRowAddress(S.currentRow);
+    if (!sink.rowsStayAtBase) sink.rowPointer = sink.rowsExhausted ? nullptr : RowSinkRowAddress(sink, sink.currentRow);
 }
 
-void showProgress() {
-    if (S.height <= 0) return;
-    int32_t percentage = int32_t(100 * S.rowsDone / S.height);
-    if (percentage == S.lastPercentage) return;
+void showProgress(RowSinkRecord& sink) {
+    if (sink.height <= 0) return;
+    int32_t percentage = int32_t(100 * sink.rowsDone / sink.height);
+    if (percentage == sink.lastPercentage) return;
     char caption[64];
     wsprintf(caption, "%ls (%d%%)", "Lumora", int(percentage));
     ShowSinkProgress(caption);
-    S.lastPercentage = percentage;
+    sink.lastPercentage = percentage;
 }
 
-void finishRow() {
-    if (S.bitsPerPixel != 8 && S.rowPointer) {
-        BYTE& last = S.rowPointer[S.byteIndex];
-        while (S.pixelIndex & S.pixelsPerByteMinusOne) {
-            last = BYTE(last << S.bitsPerPixel);
-            ++S.pixelIndex;
+void finishRow(RowSinkRecord& sink) {
+    if (sink.bitsPerPixel != 8 && sink.rowPointer) {
+        BYTE& last = sink.rowPointer[sink.byteIndex];
+        while (sink.pixelIndex & sink.pixelsPerByteMinusOne) {
+            last = BYTE(last << sink.bitsPerPixel);
+            ++sink.pixelIndex;
         }
     }
-    if (S.deviceContext && S.rowPointer) DrawSinkRow(S);
-    S.pixelIndex = 0;
-    S.byteIndex = 0;
-    S.pixelsLeft = S.width;
-    advanceRow();
-    ++S.rowsDone;
-    showProgress();
+    if (sink.deviceContext && sink.rowPointer) DrawSinkRow(sink);
+    sink.pixelIndex = 0;
+    sink.byteIndex = 0;
+    sink.pixelsLeft = sink.width;
+    advanceRow(sink);
+    ++sink.rowsDone;
+    showProgress(sink);
 }
 
-inline void countServe(int32_t pixels) {
-    S.serveCounter += pixels;
-    if (S.serveCounter > S.serveInterval) {
+inline void countServe(RowSinkRecord& sink, int32_t pixels) {
+    sink.serveCounter += pixels;
+    if (sink.serveCounter > sink.serveInterval) {
         ServeMessages();
-        S.serveCounter = 0;
+        sink.serveCounter = 0;
     }
 }
 
 // Pixels that can be placed before the next row end or the next message service.
-inline int32_t nextChunk(int32_t count) {
-    int32_t untilServe = std::max<int32_t>(1, S.serveInterval + 1 - S.serveCounter);
-    return std::min({count, S.pixelsLeft, untilServe});
+inline int32_t nextChunk(const RowSinkRecord& sink, int32_t count) {
+    int32_t untilServe = std::max<int32_t>(1, sink.serveInterval + 1 - sink.serveCounter);
+    return std::min({count, sink.pixelsLeft, untilServe});
 }
 
 // A row of width 0 never finishes; such a sink takes nothing.
-inline bool sinkUsable() { return S.width > 0 && !S.rowsExhausted; }
+inline bool sinkUsable(const RowSinkRecord& sink) { return sink.width > 0 && !sink.rowsExhausted; }
 
 }  // namespace
 
-BYTE* RowSinkRowAddress(int32_t y) {
-    if (!S.pixelArea || S.rowStride <= 0) return nullptr;
-    uint64_t offset = 0;
-    if (!S.rowsStayAtBase) {
-        if (y < 0 || y >= S.height) return nullptr;
-        offset = uint64_t(S.height - y - 1) * uint64_t(S.rowStride);
-    }
-    if (offset + uint64_t(S.rowStride) > S.pixelAreaBytes) return nullptr;
-    return S.pixelArea + offset;
+void StartRowSink(RowSinkRecord& sink, const RowSinkSetup& setup) {
+    sink.pixelArea = setup.pixelArea;
+    sink.pixelAreaBytes = setup.pixelAreaBytes;
+    sink.rowStride = setup.rowStride;
+    sink.bitsPerPixel = setup.bitsPerPixel;
+    sink.pixelsPerByteMinusOne = int16_t(7 / setup.bitsPerPixel);
+    sink.width = setup.width;
+    sink.height = setup.height;
+    sink.rowsStayAtBase = setup.rowsStayAtBase;
+    sink.deviceContext = setup.deviceContext;
+    sink.drawingHeader = setup.drawingHeader;
+    sink.serveInterval = setup.serveInterval;
+    sink.pixelsLeft = setup.width;
+    sink.pixelIndex = 0;
+    sink.byteIndex = 0;
+    sink.currentRow = 0;
+    sink.interlaced = FALSE;
+    sink.pass = 0;
+    sink.rowsExhausted = FALSE;
+    sink.quickDitherRow = nullptr;
+    sink.quickDitherTable = nullptr;
+    sink.rowsDone = 0;
+    sink.lastPercentage = 0;
+    sink.rowPointer = RowSinkRowAddress(sink, 0);
 }
 
-int16_t PutPixel(BYTE value) {
-    if (!sinkUsable()) {
-        countServe(1);
+void EndRowSink(RowSinkRecord& sink) { sink.deviceContext = HDC(); }
+
+BYTE* RowSinkRowAddress(const RowSinkRecord& sink, int32_t y) {
+    if (!sink.pixelArea || sink.rowStride <= 0) return nullptr;
+    uint64_t offset = 0;
+    if (!sink.rowsStayAtBase) {
+        if (y < 0 || y >= sink.height) return nullptr;
+        offset = uint64_t(sink.height - y - 1) * uint64_t(sink.rowStride);
+    }
+    if (offset + uint64_t(sink.rowStride) > sink.pixelAreaBytes) return nullptr;
+    return sink.pixelArea + offset;
+}
+
+int16_t PutPixelAtEdge(RowSinkRecord& sink, BYTE value) {
+    if (!sinkUsable(sink)) {
+        countServe(sink, 1);
         return QuitRequested;
     }
-    if (S.pixelIndex == 0) clearRowTail();
-    if (S.bitsPerPixel == 8) {
-        if (S.rowPointer) S.rowPointer[S.pixelIndex] = value;
-        ++S.pixelIndex;
+    if (sink.pixelIndex == 0) clearRowTail(sink);
+    if (sink.bitsPerPixel == 8) {
+        if (sink.rowPointer) sink.rowPointer[sink.pixelIndex] = value;
+        ++sink.pixelIndex;
     } else {
-        if (S.rowPointer) {
-            BYTE& b = S.rowPointer[S.byteIndex];
-            b = BYTE((b << S.bitsPerPixel) | value);
+        if (sink.rowPointer) {
+            BYTE& b = sink.rowPointer[sink.byteIndex];
+            b = BYTE((b << sink.bitsPerPixel) | value);
         }
-        ++S.pixelIndex;
-        if ((S.pixelIndex & S.pixelsPerByteMinusOne) == 0) ++S.byteIndex;
+        ++sink.pixelIndex;
+        if ((sink.pixelIndex & sink.pixelsPerByteMinusOne) == 0) ++sink.byteIndex;
     }
-    if (--S.pixelsLeft == 0) finishRow();
-    countServe(1);
+    if (--sink.pixelsLeft == 0) finishRow(sink);
+    countServe(sink, 1);
     return QuitRequested;
 }
 
-void PutPixels(const BYTE* values, int32_t count) {
+void PutPixels(RowSinkRecord& sink, const BYTE* values, int32_t count) {
     while (count > 0) {
-        if (S.bitsPerPixel != 8 || !sinkUsable()) {
-            while (count-- > 0) PutPixel(*values++);
+        if (sink.bitsPerPixel != 8 || !sinkUsable(sink)) {
+            while (count-- > 0) PutPixel(sink, *values++);
             return;
         }
-        if (S.pixelIndex == 0) clearRowTail();
-        int32_t n = nextChunk(count);
-        if (S.rowPointer) std::memcpy(S.rowPointer + S.pixelIndex, values, size_t(n));
-        S.pixelIndex += n;
-        S.pixelsLeft -= n;
+        if (sink.pixelIndex == 0) clearRowTail(sink);
+        int32_t n = nextChunk(sink, count);
+        if (sink.rowPointer) std::memcpy(sink.rowPointer + sink.pixelIndex, values, size_t(n));
+        sink.pixelIndex += n;
+        sink.pixelsLeft -= n;
         values += n;
         count -= n;
-        if (S.pixelsLeft == 0) finishRow();
-        countServe(n);
+        if (sink.pixelsLeft == 0) finishRow(sink);
+        countServe(sink, n);
     }
 }
 
-void PutPixelRun(BYTE value, int32_t count) {
+void PutPixelRun(RowSinkRecord& sink, BYTE value, int32_t count) {
     while (count > 0) {
-        if (S.bitsPerPixel != 8 || !sinkUsable()) {
-            while (count-- > 0) PutPixel(value);
+        if (sink.bitsPerPixel != 8 || !sinkUsable(sink)) {
+            while (count-- > 0) PutPixel(sink, value);
             return;
         }
-        if (S.pixelIndex == 0) clearRowTail();
-        int32_t n = nextChunk(count);
-        if (S.rowPointer) std::memset(S.rowPointer + S.pixelIndex, value, size_t(n));
-        S.pixelIndex += n;
-        S.pixelsLeft -= n;
+        if (sink.pixelIndex == 0) clearRowTail(sink);
+        int32_t n = nextChunk(sink, count);
+        if (sink.rowPointer) std::memset(sink.rowPointer + sink.pixelIndex, value, size_t(n));
+        sink.pixelIndex += n;
+        sink.pixelsLeft -= n;
         count -= n;
-        if (S.pixelsLeft == 0) finishRow();
-        countServe(n);
+        if (sink.pixelsLeft == 0) finishRow(sink);
+        countServe(sink, n);
     }
 }
 

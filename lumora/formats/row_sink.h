@@ -3,6 +3,7 @@
 // in the caption and the message queue is served now and then.
 #pragma once
 
+#include "control/operation_control.h"
 #include "windows.h"
 
 struct RowSinkRecord {
@@ -52,15 +53,51 @@ struct GifImageRecord {
 extern RowSinkRecord RowSink;
 extern GifImageRecord GifImage;
 
-// Puts one pixel value (0-255) into the current row; returns QuitRequested.
-int16_t PutPixel(BYTE value);
+// What a decode or resize gives the row sink for one picture.
+struct RowSinkSetup {
+    BYTE* pixelArea = nullptr;
+    DWORD pixelAreaBytes = 0;
+    int32_t rowStride = 0;
+    int16_t bitsPerPixel = 8;  // 1, 4 or 8
+    int32_t width = 0;
+    int32_t height = 0;
+    BOOL rowsStayAtBase = FALSE;
+    HDC deviceContext;  // 0: no drawing
+    const BITMAPINFOHEADER* drawingHeader = nullptr;
+    int32_t serveInterval = 320;
+};
+// Sets the sink up for a new picture: the top row first, no interlace passes, no quick-dither row, progress
+// from 0. The serve counter goes on from the last picture.
+void StartRowSink(RowSinkRecord& sink, const RowSinkSetup& setup);
+// Ends the sink's drawing when its decode or resize is over: scrolling the window no longer moves it.
+void EndRowSink(RowSinkRecord& sink);
+
+// PutPixel for the pixels that start or end a row, reach a service of the queue, or find no row to go to.
+int16_t PutPixelAtEdge(RowSinkRecord& sink, BYTE value);
+// Puts one pixel value (0-255) into the current row; returns QuitRequested. Inside a row it costs a store.
+inline int16_t PutPixel(RowSinkRecord& sink, BYTE value) {
+    if (sink.pixelIndex == 0 || sink.pixelsLeft <= 1 || sink.serveCounter >= sink.serveInterval || !sink.rowPointer ||
+        sink.rowsExhausted)
+        return PutPixelAtEdge(sink, value);
+    if (sink.bitsPerPixel == 8) {
+        sink.rowPointer[sink.pixelIndex] = value;
+    } else {
+        BYTE& b = sink.rowPointer[sink.byteIndex];
+        b = BYTE((b << sink.bitsPerPixel) | value);
+        if (((sink.pixelIndex + 1) & sink.pixelsPerByteMinusOne) == 0) ++sink.byteIndex;
+    }
+    ++sink.pixelIndex;
+    --sink.pixelsLeft;
+    ++sink.serveCounter;
+    return QuitRequested;
+}
 // The same as PutPixel for each of `count` values in turn, faster.
-void PutPixels(const BYTE* values, int32_t count);
+void PutPixels(RowSinkRecord& sink, const BYTE* values, int32_t count);
 // Puts `count` pixels of one value.
-void PutPixelRun(BYTE value, int32_t count);
+void PutPixelRun(RowSinkRecord& sink, BYTE value, int32_t count);
 // Dispatches every waiting message unless a quit was requested; returns QuitRequested.
 int16_t ServeMessages();
 
 // Row pointer for row y of the picture: the buffer's base when rows stay there, else the y-th row from the
 // top of a bottom-up area. Null when the row would lie outside the area.
-BYTE* RowSinkRowAddress(int32_t y);
+BYTE* RowSinkRowAddress(const RowSinkRecord& sink, int32_t y);

@@ -1,9 +1,9 @@
 // The screen side of the row sink: finished rows drawn on the device, the progress caption, message service.
 #include "row_sink_screen.h"
 
+#include "control/operation_control.h"
 #include "dialogs/settings.h"
 #include "image/palettes.h"
-#include "shell/document.h"
 
 namespace {
 const RowSinkScreenProbe* screenProbe = nullptr;

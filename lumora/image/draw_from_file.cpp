@@ -7,7 +7,6 @@
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
 #include "formats/gif_reader.h"
-#include "formats/row_sink.h"
 #include "packed_dib.h"
 #include "palettes.h"
 #include "shell/document.h"
@@ -40,7 +39,7 @@ struct Band {
 };
 
 // Tries the whole picture first, then 20 rows fewer at each failure down to 50 (one try for a lower picture).
-bool ChooseBand(HDC dc, int16_t rowsLeft, DWORD stride, LONG width, bool bufferOnly, Band& band) {
+bool chooseBand(HDC dc, int16_t rowsLeft, DWORD stride, LONG width, bool bufferOnly, Band& band) {
     for (int16_t rows = rowsLeft; rows >= kSmallestBand || rows == rowsLeft; rows = int16_t(rows - kBandStep)) {
         if (rows <= 0) break;
         band.buffer = GlobalAlloc(GMEM_ZEROINIT, DWORD(rows) * stride);
@@ -57,7 +56,7 @@ bool ChooseBand(HDC dc, int16_t rowsLeft, DWORD stride, LONG width, bool bufferO
 
 // Quick dithering: the file's 8-bit rows become, in place, the 4-bit rows the display header describes. The
 // converted rows are packed at the 4-bit stride, never ahead of the rows still to be read.
-void DitherBand(BYTE* rows, int16_t count, DWORD srcStride, DWORD dstStride, int16_t topRow, const BYTE* table) {
+void ditherBand(BYTE* rows, int16_t count, DWORD srcStride, DWORD dstStride, int16_t topRow, const BYTE* table) {
     const UINT pixels = UINT(std::min<DWORD>(srcStride, 2 * dstStride));
     for (int16_t k = 0; k < count; ++k)
         QuickDitherRow(rows + DWORD(k) * srcStride, rows + DWORD(k) * dstStride, pixels,
@@ -65,13 +64,13 @@ void DitherBand(BYTE* rows, int16_t count, DWORD srcStride, DWORD dstStride, int
 }
 
 // A top-down file's band is turned over, so the band is bottom-up like every DIB handed to GDI.
-void TurnBandOver(BYTE* rows, int16_t count, DWORD stride) {
+void turnBandOver(BYTE* rows, int16_t count, DWORD stride) {
     for (int16_t top = 0, bottom = int16_t(count - 1); top < bottom; ++top, --bottom)
         std::swap_ranges(rows + DWORD(top) * stride, rows + DWORD(top) * stride + stride, rows + DWORD(bottom) * stride);
 }
 
 // The client area's place on the screen.
-RECT ClientOnScreen(HWND window) {
+RECT clientOnScreen(HWND window) {
     RECT r;
     GetClientRect(window, &r);
     POINT corner{0, 0};
@@ -84,11 +83,11 @@ RECT ClientOnScreen(HWND window) {
 // busy menu must not move the client area: a paint that moved it would be asked for again at once, for
 // ever. Where the busy menu takes another height than the main menu (a narrow window whose menu wraps),
 // the main menu stays, and the invalidation the change made is taken back.
-void EnterBusyInPlace(HWND window) {
-    const RECT before = ClientOnScreen(window);
+void enterBusyInPlace(HWND window) {
+    const RECT before = clientOnScreen(window);
     const BOOL pending = GetUpdateRect(window, nullptr, FALSE);
     EnterBusy(window);
-    const RECT during = ClientOnScreen(window);
+    const RECT during = clientOnScreen(window);
     if (!EqualRect(&before, &during) && SavedMenu && !SlideShowActive) {
         SetMenu(window, SavedMenu);
         SavedMenu = 0;
@@ -118,7 +117,7 @@ HFILE DrawFromFile(HWND window, HDC dc, int16_t x, int16_t y) {
     int16_t rowsLeft = gif ? int16_t(1) : H;
 
     Band band;
-    if (!ChooseBand(dc, rowsLeft, stride, info->biWidth, BypassBitmap || gif, band)) {
+    if (!chooseBand(dc, rowsLeft, stride, info->biWidth, BypassBitmap || gif, band)) {
         if (GetFocus() == window) {
             MessageAlert("No memory available!");
             // Asked again at once, the paint would only repeat the message.
@@ -138,11 +137,10 @@ HFILE DrawFromFile(HWND window, HDC dc, int16_t x, int16_t y) {
     RealizePalette(dc);
 
     if (gif) {
-        EnterBusyInPlace(window);
+        enterBusyInPlace(window);
         BandDrawing = 1;
-        DecodeGif(file, buffer, TRUE, dc, info);
-        RowSink.deviceContext = 0;
-        BandDrawing = 0;
+        DecodeGif(file, buffer, TRUE, dc, info, QuickDitherTable);
+            BandDrawing = 0;
         LeaveBusy(window);
         // Every paint decodes again, and nothing else would take the progress out of the caption.
         if (MainWindow) UpdateCaption(MainWindow, info);
@@ -166,8 +164,8 @@ HFILE DrawFromFile(HWND window, HDC dc, int16_t x, int16_t y) {
             // Rows the file does not hold show as zero, as when the picture is loaded.
             std::memset(buffer, 0, bytes);
             ReadHuge(file, buffer, bytes);
-            if (FileRowsTopDown) TurnBandOver(buffer, n, stride);
-            if (table) DitherBand(buffer, n, stride, dstStride, top, table);
+            if (FileRowsTopDown) turnBandOver(buffer, n, stride);
+            if (table) ditherBand(buffer, n, stride, dstStride, top, table);
             const UINT firstScan = UINT(H - top - n);
             if (BypassBitmap) {
                 if (SetDIBitsToDevice(dc, x, y, int(width), H, 0, 0, firstScan, UINT(n), buffer, description, usage) !=

@@ -6,12 +6,11 @@
 #include "dialogs/settings.h"
 #include "draw_from_file.h"
 #include "formats/gif_reader.h"
-#include "formats/row_sink.h"
 #include "packed_dib.h"
 #include "palettes.h"
 #include "shell/document.h"
-#include "shell/later_parts_pending.h"
 #include "shell/shell.h"
+#include "shell/slide_show.h"
 #include "transforms/resize.h"
 
 int16_t SelectionShown;
@@ -20,7 +19,7 @@ namespace {
 
 constexpr int kFromStart = 0;
 
-void MakeDisplayBitmapIfWanted() {
+void makeDisplayBitmapIfWanted() {
     if (!UseDisplayBitmaps || DIBOnly || !ImageDib) return;
     if (DisplayBitmap) DeleteObject(DisplayBitmap);
     DisplayBitmap = MakeDisplayBitmap(ImageDib, ImagePalette, DisplayInfo);
@@ -28,7 +27,7 @@ void MakeDisplayBitmapIfWanted() {
 
 // The GIF's pixels decoded into ImageDib and drawn row by row as they come; then the display bitmap, the
 // window fitted to the picture and the slide show's next wait, unless the user asked to quit.
-void DecodeOntoScreen(HWND window, HDC dc) {
+void decodeOntoScreen(HWND window, HDC dc) {
     auto* dib = static_cast<BYTE*>(GlobalLock(ImageDib));
     auto* info = static_cast<BITMAPINFOHEADER*>(GlobalLock(DisplayInfo));
     OFSTRUCT of;
@@ -40,15 +39,14 @@ void DecodeOntoScreen(HWND window, HDC dc) {
         return;
     }
     EnterBusy(window);
-    DecodeGif(file, DibPixels(dib), FALSE, dc, info);
-    RowSink.deviceContext = 0;
+    DecodeGif(file, DibPixels(dib), FALSE, dc, info, QuickDitherTable);
     GifDecodePending = 0;
     LeaveBusy(window);
     GlobalUnlock(ImageDib);
     GlobalUnlock(DisplayInfo);
     _lclose(file);
     if (QuitRequested) return;
-    MakeDisplayBitmapIfWanted();
+    makeDisplayBitmapIfWanted();
     FitWindowToImage(window);
     if (FullScreenActive) InvalidateRect(FullScreenWindow, nullptr, CleanBg);
     ArmSlideTimer(MainWindow);
@@ -56,13 +54,12 @@ void DecodeOntoScreen(HWND window, HDC dc) {
 
 // The dithering resize postponed to this paint draws its rows as it makes them; a quit request ends the
 // document with it.
-void RunDeferredDither(HWND window, HDC dc) {
+void runDeferredDither(HWND window, HDC dc) {
     auto* info = static_cast<BITMAPINFOHEADER*>(GlobalLock(DisplayInfo));
     if (!info) return;
     EnterBusy(window);
     PendingResizeResult = ResizeDib(ImageDib, DeferredDither.width, DeferredDither.height, DeferredDither.colors,
                                     DeferredDither.count, dc, info);
-    RowSink.deviceContext = 0;
     GlobalUnlock(DisplayInfo);
     if (PendingResizeResult) {
         // A display header that was the image's own block goes with it and describes the new pixels.
@@ -78,11 +75,11 @@ void RunDeferredDither(HWND window, HDC dc) {
         DiscardDocument();
         return;
     }
-    MakeDisplayBitmapIfWanted();
+    makeDisplayBitmapIfWanted();
     FitWindowToImage(window);
 }
 
-void PaintDocument(HWND window, HDC dc) {
+void paintDocument(HWND window, HDC dc) {
     HPALETTE previous = SelectPalette(dc, ImagePalette, FALSE);
     RealizePalette(dc);
     BITMAPINFOHEADER header;
@@ -95,9 +92,9 @@ void PaintDocument(HWND window, HDC dc) {
         BlitBitmap(dc, DisplayBitmap, SRCCOPY);
     } else if (ImageDib) {
         if (FileIsGif && GifDecodePending) {
-            DecodeOntoScreen(window, dc);
+            decodeOntoScreen(window, dc);
         } else if (DeferredDither.count != 0) {
-            RunDeferredDither(window, dc);
+            runDeferredDither(window, dc);
         } else if (GetDibHeader(ImageDib, &header)) {
             DrawDibRows(dc, 0, 0, int16_t(header.biWidth), int16_t(header.biHeight), ImageDib, SRCCOPY);
         }
@@ -108,7 +105,7 @@ void PaintDocument(HWND window, HDC dc) {
 }
 
 // Image bounds for a drag: the display header's size, or 5000 x 5000 without one.
-void DragBounds(int32_t& width, int32_t& height) {
+void dragBounds(int32_t& width, int32_t& height) {
     BITMAPINFOHEADER header;
     width = height = 5000;
     if (DisplayInfo && GetDibHeader(DisplayInfo, &header)) {
@@ -118,7 +115,7 @@ void DragBounds(int32_t& width, int32_t& height) {
 }
 
 // The next mouse message of any window; WM_LBUTTONUP included.
-void NextMouseMessage(MSG& msg) {
+void nextMouseMessage(MSG& msg) {
     while (!PeekMessage(&msg, HWND(), WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) WaitMessage();
 }
 
@@ -133,7 +130,7 @@ struct Drag {
         dc = GetDC(window);
         SetCapture(window);
         GetClientRect(window, &client);
-        DragBounds(width, height);
+        dragBounds(width, height);
         position.x = int16_t(GetScrollPos(window, SB_HORZ));
         position.y = int16_t(GetScrollPos(window, SB_VERT));
         SetWindowOrg(dc, position.x, position.y);
@@ -159,7 +156,7 @@ void PaintImage(HWND window, HDC dc, int16_t xOrigin, int16_t yOrigin) {
     }
     bool restoreOutline = SelectionShown != 0;
     if (restoreOutline) ShowSelectionOutline(dc, 0);
-    if (ImageLoaded) PaintDocument(window, dc);
+    if (ImageLoaded) paintDocument(window, dc);
     if (restoreOutline) ShowSelectionOutline(dc, 1);
 }
 
@@ -310,7 +307,7 @@ void DragNewSelection(HWND window, int16_t x, int16_t y) {
     SetRect(&SelectionRect, anchor.x, anchor.y, anchor.x, anchor.y);
     for (;;) {
         MSG msg;
-        NextMouseMessage(msg);
+        nextMouseMessage(msg);
         if (msg.message == WM_LBUTTONUP) break;
         ShowSelectionOutline(drag.dc, 0);
         POINT mouse{int16_t(LOWORD(DWORD(msg.lParam))), int16_t(HIWORD(DWORD(msg.lParam)))};
@@ -336,7 +333,7 @@ void DragMoveSelection(HWND window, int16_t x, int16_t y) {
     for (;;) {
         ShowSelectionOutline(drag.dc, 1);
         MSG msg;
-        NextMouseMessage(msg);
+        nextMouseMessage(msg);
         if (msg.message == WM_LBUTTONUP) break;
         ShowSelectionOutline(drag.dc, 0);
         const int16_t mx = int16_t(LOWORD(DWORD(msg.lParam))), my = int16_t(HIWORD(DWORD(msg.lParam)));

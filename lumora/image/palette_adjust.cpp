@@ -59,17 +59,17 @@ private:
     UINT count_ = 0;
 };
 
-BYTE Clamp(int32_t v) { return BYTE(std::clamp<int32_t>(v, 0, 255)); }
+BYTE clamp(int32_t v) { return BYTE(std::clamp<int32_t>(v, 0, 255)); }
 
 // Applies `change` to the components that `mask` selects: bit 0 blue, bit 1 green, bit 2 red.
 template <typename Change>
-void ForChannels(RGBQUAD& c, int16_t mask, Change change) {
+void forChannels(RGBQUAD& c, int16_t mask, Change change) {
     if (mask & 1) c.rgbBlue = change(c.rgbBlue);
     if (mask & 2) c.rgbGreen = change(c.rgbGreen);
     if (mask & 4) c.rgbRed = change(c.rgbRed);
 }
 
-BYTE GrayLevel(const RGBQUAD& c, int16_t levels) {
+BYTE grayLevel(const RGBQUAD& c, int16_t levels) {
     int32_t v = 5 * c.rgbRed + 7 * c.rgbGreen + 3 * c.rgbBlue;
     int32_t g = (v * 256) / 3826;
     if (levels < 256) g = (((g * levels) / 256) * 255) / (levels - 1);
@@ -97,6 +97,11 @@ void SaveColorTableOnce(HGLOBAL dib) {
     GlobalUnlock(dib);
 }
 
+void DiscardSavedColors() {
+    if (SavedColorTable) GlobalFree(SavedColorTable);
+    SavedColorTable = 0;
+}
+
 void RestorePalette(HWND window, HGLOBAL dib) {
     if (!SavedColorTable) return;
     auto* saved = static_cast<const BYTE*>(GlobalLock(SavedColorTable));
@@ -122,7 +127,7 @@ void GrayPalette(HWND window, HGLOBAL dib, int16_t levels) {
     if (!table.usable() || levels < 2) return;
     for (UINT i = 0; i < table.count(); ++i) {
         RGBQUAD& c = table.colors()[i];
-        c.rgbRed = c.rgbGreen = c.rgbBlue = GrayLevel(c, levels);
+        c.rgbRed = c.rgbGreen = c.rgbBlue = grayLevel(c, levels);
     }
     table.rebuildDisplay(window);
 }
@@ -132,7 +137,7 @@ void BrightnessStep(HWND window, HGLOBAL dib, int16_t delta, int16_t mask) {
     ColorTable table(dib);
     if (!table.usable()) return;
     for (UINT i = 0; i < table.count(); ++i)
-        ForChannels(table.colors()[i], mask, [delta](BYTE c) { return Clamp(c + delta); });
+        forChannels(table.colors()[i], mask, [delta](BYTE c) { return clamp(c + delta); });
     table.rebuildDisplay(window);
 }
 
@@ -146,9 +151,9 @@ void ContrastStep(HWND window, HGLOBAL dib, int16_t step, int16_t mask) {
     // Raising stretches the components around o / k; lowering squeezes them towards it.
     const int16_t o = step > 0 ? int16_t(k * 128.0) : int16_t(k * 128.0 / f);
     for (UINT i = 0; i < table.count(); ++i) {
-        ForChannels(table.colors()[i], mask, [&](BYTE component) {
+        forChannels(table.colors()[i], mask, [&](BYTE component) {
             float c = component;
-            return Clamp(step > 0 ? int32_t(c * f - o) : int32_t(c / f + o));
+            return clamp(step > 0 ? int32_t(c * f - o) : int32_t(c / f + o));
         });
     }
     table.rebuildDisplay(window);

@@ -9,6 +9,8 @@ extern float PaletteGamma;
 
 // Keeps a copy of the dib's header and colour table as SavedColorTable, unless one is kept already.
 void SaveColorTableOnce(HGLOBAL dib);
+// Drops the saved colour table: a dithering resize gives the picture a palette of its own.
+void DiscardSavedColors();
 // Puts the saved colour table back and drops the copy; nothing without one.
 void RestorePalette(HWND window, HGLOBAL dib);
 // Gray palettes of 256, 64, 16, 8 or 4 levels, on all three channels.

@@ -6,11 +6,11 @@
 
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
+#include "image/display_colors.h"
 #include "image/packed_dib.h"
 #include "image/palettes.h"
 #include "shell/document.h"
 #include "shell/gdi_objects.h"
-#include "shell/transform_frames.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ private:
     HPALETTE old_;
 };
 
-bool KeepDisplayBitmaps() { return UseDisplayBitmaps && !DIBOnly; }
+bool keepDisplayBitmaps() { return UseDisplayBitmaps && !DIBOnly; }
 
 // The picture's pixels when no bitmap shows them: the file is read, and the block stays as ImageDib.
-HGLOBAL LoadPictureFromFile() {
+HGLOBAL loadPictureFromFile() {
     if (!CurrentFileName[0]) return HGLOBAL();
     // A GIF is decoded into the block now: there is no paint to decode it later.
     int16_t decodeToScreen = DecodeToScreen;
@@ -51,7 +51,7 @@ HGLOBAL LoadPictureFromFile() {
 
 // Whether the display header, palette and their by-products still describe `dib`, a fresh capture whose
 // colour table lists the colours the screen held for the palette's entries, in the palette's order.
-bool DisplayDescribes(HGLOBAL dib, WORD formerBits) {
+bool displayDescribes(HGLOBAL dib, WORD formerBits) {
     // The quick-dither table was worked out for the former colours, entry by entry.
     if (QuickDitherTable) return false;
     auto* block = static_cast<const BYTE*>(GlobalLock(dib));
@@ -163,7 +163,7 @@ HBITMAP CopyBitmap(HBITMAP bitmap) {
 
 HBITMAP WholePictureBitmap() {
     if (DisplayBitmap) return CopyBitmap(DisplayBitmap);
-    if (!ImageDib) ImageDib = LoadPictureFromFile();
+    if (!ImageDib) ImageDib = loadPictureFromFile();
     return ImageDib ? MakeDisplayBitmap(ImageDib, ImagePalette, HGLOBAL()) : HBITMAP();
 }
 
@@ -177,14 +177,14 @@ HGLOBAL RecaptureImageDib(DWORD compression, WORD bits) {
     if (!ImageDib && QuickDitherTable) form.biBitCount = 8;
     if (known && form.biCompression == compression && form.biBitCount == bits) {
         if (!ImageDib) ImageDib = DisplayBitmap ? CaptureDibFromBitmap(DisplayBitmap, 0, 0, ImagePalette)
-                                                : LoadPictureFromFile();
+                                                : loadPictureFromFile();
         return ImageDib;
     }
     // A selection never narrows the capture: the new ImageDib always holds the whole picture, as
     // DisplayInfo says it does.
     bool madeHere = false;
     if (!DisplayBitmap) {
-        if (!ImageDib) ImageDib = LoadPictureFromFile();
+        if (!ImageDib) ImageDib = loadPictureFromFile();
         if (ImageDib) DisplayBitmap = MakeDisplayBitmap(ImageDib, ImagePalette, HGLOBAL());
         madeHere = DisplayBitmap != HBITMAP();
     }
@@ -194,7 +194,7 @@ HGLOBAL RecaptureImageDib(DWORD compression, WORD bits) {
     const bool hadPicture = ImageDib && GetDibHeader(ImageDib, &former);
     HGLOBAL captured = CaptureDibFromBitmap(DisplayBitmap, compression, bits, ImagePalette);
     // A bitmap the document may not keep goes again once it has served.
-    if (madeHere && !KeepDisplayBitmaps()) DeleteDocumentBitmap(DisplayBitmap);
+    if (madeHere && !keepDisplayBitmaps()) DeleteDocumentBitmap(DisplayBitmap);
     if (!captured) return HGLOBAL();
 
     FreeDocumentBlock(ImageDib);
@@ -207,7 +207,7 @@ HGLOBAL RecaptureImageDib(DWORD compression, WORD bits) {
         GlobalUnlock(DisplayInfo);
     }
     ImageDibCompressed = compression != BI_RGB ? 1 : 0;
-    if (!hadPicture || !DisplayDescribes(ImageDib, former.biBitCount)) {
+    if (!hadPicture || !displayDescribes(ImageDib, former.biBitCount)) {
         // The colours the saved table was taken from are gone with the former picture.
         FreeDocumentBlock(SavedColorTable);
         AdoptImageDibColors();

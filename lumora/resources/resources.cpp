@@ -1,7 +1,7 @@
 // Menus, accelerators, icon and cursor of the program.
 #include "resources.h"
 
-#include "shell/commands.h"
+#include "command_ids.h"
 
 namespace {
 constexpr MenuItemTemplate kSeparator = {MF_SEPARATOR, 0, nullptr};

@@ -10,13 +10,13 @@ constexpr int kCaptionSize = 60;
 
 // Colour count as the caption shows it: biClrUsed, else 2 to the bit count, as a 16-bit number. A 24-bit
 // image would give 0 that way, so it shows its true count instead.
-long CaptionColors(const BITMAPINFOHEADER* h) {
+long captionColors(const BITMAPINFOHEADER* h) {
     if (h->biClrUsed != 0) return int16_t(h->biClrUsed);
     if (h->biBitCount >= 16) return 1L << (h->biBitCount > 24 ? 24 : h->biBitCount);
     return int16_t(uint16_t(1u << h->biBitCount));
 }
 
-const char* CompressionText(DWORD compression) {
+const char* compressionText(DWORD compression) {
     if (compression == BI_RGB) return " RGB";
     if (compression == BI_RLE8) return " RLE8";
     return " RLE4";
@@ -38,7 +38,7 @@ void FormatCaption(char (&out)[60], LPCSTR fileName, const BITMAPINFOHEADER* hea
     char attributes[kCaptionSize] = "";
     if (withAttributes)
         wsprintf(attributes, " %dx%dx%ld%ls", int(int16_t(header->biWidth)), int(int16_t(header->biHeight)),
-                 CaptionColors(header), CompressionText(header->biCompression));
+                 captionColors(header), compressionText(header->biCompression));
 
     // "Lumora (" + name + attributes + ")": a name too long for the buffer is cut and marked with "...".
     int fixed = lstrlen(kProgramName) + 2 + lstrlen(attributes) + 1;

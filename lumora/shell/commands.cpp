@@ -1,14 +1,16 @@
 // The command table: what each menu item and accelerator does.
-#include "commands.h"
-
 #include <cstring>
+
 
 #include "dialogs/settings.h"
 #include "document.h"
 #include "gdi_objects.h"
 #include "image/palette_adjust.h"
 #include "image/palettes.h"
-#include "later_parts_pending.h"
+#include "full_screen.h"
+#include "image/draw_from_file.h"
+#include "image/paint.h"
+#include "resources/command_ids.h"
 #include "shell.h"
 #include "transform_frames.h"
 #include "transforms/dither_colors.h"
@@ -18,11 +20,11 @@ int16_t LabelBkMode = 1;
 
 namespace {
 
-void Toggle(int16_t& flag) { flag = flag == 0 ? 1 : 0; }
+void toggle(int16_t& flag) { flag = flag == 0 ? 1 : 0; }
 
 // The Delete question names the file; a name too long for the text keeps its end, where the file's own
 // name is, behind "...".
-void FormatDeleteQuestion(char (&text)[128], LPCSTR name) {
+void formatDeleteQuestion(char (&text)[128], LPCSTR name) {
     static constexpr const char* kQuestion = "Are ou sure you want to delete %ls?";
     constexpr int kRoom = 128 - 1 - 33;  // 33: the question's own characters around the name
     int length = lstrlen(name);
@@ -35,9 +37,9 @@ void FormatDeleteQuestion(char (&text)[128], LPCSTR name) {
     wsprintf(text, kQuestion, shortened);
 }
 
-void DeleteCurrent(HWND window) {
+void deleteCurrent(HWND window) {
     char text[128];
-    FormatDeleteQuestion(text, CurrentFileName);
+    formatDeleteQuestion(text, CurrentFileName);
     if (MessageBox(window, text, "Lumora", MB_ICONQUESTION | MB_YESNO) == IDYES) {
         OFSTRUCT of;
         OpenFile(CurrentFileName, &of, OF_DELETE);
@@ -46,7 +48,7 @@ void DeleteCurrent(HWND window) {
     ReopenEnabled = 0;
 }
 
-void ReopenCurrent(HWND window) {
+void reopenCurrent(HWND window) {
     HCURSOR previous = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
     if (OpenDocumentFile(window)) {
         InvalidateRect(window, nullptr, FALSE);
@@ -58,14 +60,14 @@ void ReopenCurrent(HWND window) {
 }
 
 // The 16 colours "VGA 16 Dither" reduces to, by the dither options.
-const RGBQUAD* VgaDitherTable() {
+const RGBQUAD* vgaDitherTable() {
     if (WinVGADither) return VgaDitherColors;
     if (WinVGAPalette) return WinVgaDitherColors;
     return AltDitherPalette ? AltDitherColors : VgaDitherColors;
 }
 
-void ToggleMemoryDibsOnly(HWND window) {
-    Toggle(DIBOnly);
+void toggleMemoryDibsOnly(HWND window) {
+    toggle(DIBOnly);
     if (!ImageDib) return;
     if (DIBOnly)
         DeleteDocumentBitmap(DisplayBitmap);
@@ -76,8 +78,8 @@ void ToggleMemoryDibsOnly(HWND window) {
 
 }  // namespace
 
-// Commands of the subsystems still to come (open, save, print, clipboard, transforms, palette
-// adjustments, dialogs) do nothing yet and return 1, like ids the table does not list.
+// Commands the table does not act on (among them open, save, print and the dialogs) do nothing and
+// return 1, like ids it does not list.
 int16_t DispatchCommand(HWND window, UINT id) {
     switch (id) {
         case CMD_EXIT:
@@ -87,16 +89,16 @@ int16_t DispatchCommand(HWND window, UINT id) {
             MessageBox(window, "Windows Image Viewer/Enhancer\nVersion 1.4", "Lumora", MB_OK);
             break;
         case CMD_BYPASS_BITMAP:
-            Toggle(BypassBitmap);
+            toggle(BypassBitmap);
             InvalidateRect(window, nullptr, TRUE);
             break;
-        case CMD_CLEAN_BG: Toggle(CleanBg); break;
+        case CMD_CLEAN_BG: toggle(CleanBg); break;
         case CMD_COPY:
             if (!ImageLoaded) return 0;
             break;
-        case CMD_DISPLAY_BITMAPS: Toggle(UseDisplayBitmaps); break;
+        case CMD_DISPLAY_BITMAPS: toggle(UseDisplayBitmaps); break;
         case CMD_LABEL_BK_MODE: LabelBkMode = LabelBkMode == 1 ? 2 : 1; break;
-        case CMD_DECODE_TO_SCREEN: Toggle(DecodeToScreen); break;
+        case CMD_DECODE_TO_SCREEN: toggle(DecodeToScreen); break;
         case CMD_FULL_SCREEN_WINDOW:
             FullScreenMaximize = 0;
             EnterFullScreen(window);
@@ -107,18 +109,18 @@ int16_t DispatchCommand(HWND window, UINT id) {
             EnterFullScreen(window);
             break;
         case CMD_FULL_SCREEN: EnterFullScreen(window); break;
-        case CMD_DIB_ONLY: ToggleMemoryDibsOnly(window); break;
-        case CMD_STRETCH_PRINT: Toggle(StretchPrint); break;
-        case CMD_SHADOW_DITHER: Toggle(ShadowDither); break;
-        case CMD_RESIZE_TO_SCALE: Toggle(ResizeToScale); break;
-        case CMD_AUTO_MIN: Toggle(AutoMin); break;
-        case CMD_ALT_DITHER_PALETTE: Toggle(AltDitherPalette); break;
+        case CMD_DIB_ONLY: toggleMemoryDibsOnly(window); break;
+        case CMD_STRETCH_PRINT: toggle(StretchPrint); break;
+        case CMD_SHADOW_DITHER: toggle(ShadowDither); break;
+        case CMD_RESIZE_TO_SCALE: toggle(ResizeToScale); break;
+        case CMD_AUTO_MIN: toggle(AutoMin); break;
+        case CMD_ALT_DITHER_PALETTE: toggle(AltDitherPalette); break;
         case CMD_LTE_GRAY:
-            Toggle(LTEGray);
+            toggle(LTEGray);
             ApplyQuickDitherSetting(1);
             break;
         case CMD_QUICK_DITHER:
-            Toggle(QuickDither);
+            toggle(QuickDither);
             ApplyQuickDitherSetting(0);
             break;
         case CMD_RESIZE_X2: ResizeImage(window, 2, 0, 0, 0, nullptr, 0); break;
@@ -132,7 +134,7 @@ int16_t DispatchCommand(HWND window, UINT id) {
         case CMD_MIRROR: MirrorImage(window); break;
         case CMD_FLIP: FlipImage(window); break;
         case CMD_ROTATE: RotateImage(window); break;
-        case CMD_VGA_DITHER: ResizeImage(window, 1, 0, 0, 0, VgaDitherTable(), 16); break;
+        case CMD_VGA_DITHER: ResizeImage(window, 1, 0, 0, 0, vgaDitherTable(), 16); break;
         case CMD_MONO_DITHER: ResizeImage(window, 1, 0, 0, 0, BlackWhiteColors, 2); break;
         case CMD_ALT_DITHER: ResizeImage(window, 1, 0, 0, 0, AltDitherColors, 16); break;
         case CMD_GRAYS_256: GrayPalette(window, ImageDib, 256); break;
@@ -154,8 +156,8 @@ int16_t DispatchCommand(HWND window, UINT id) {
         case CMD_HELP_INDEX: WinHelp(window, HelpFilePath, HELP_INDEX, 0); break;
         case CMD_HELP_KEYBOARD: WinHelp(window, HelpFilePath, HELP_KEY, DWORD(PtrToLParam("Keyboard"))); break;
         case CMD_SAVE_PROFILE: SaveSettings(); break;
-        case CMD_REOPEN: ReopenCurrent(window); break;
-        case CMD_DELETE_CURRENT: DeleteCurrent(window); break;
+        case CMD_REOPEN: reopenCurrent(window); break;
+        case CMD_DELETE_CURRENT: deleteCurrent(window); break;
         default: break;
     }
     return 1;

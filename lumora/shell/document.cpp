@@ -21,9 +21,6 @@ HGLOBAL PendingResizeResult;
 int16_t ImageLoaded;
 int16_t DibPalColors;
 int16_t ImageDibCompressed;
-int16_t FileIsGif;
-int16_t FileIsPcx;
-int16_t GifDecodePending;
 int16_t ReopenEnabled;
 DeferredDitherRecord DeferredDither;
 

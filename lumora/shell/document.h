@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "control/operation_control.h"
+#include "formats/bitmap_file.h"
 #include "windows.h"
 
 // ---- Document handles: 0 when absent; DiscardDocument frees them all ----------------------------------
@@ -16,13 +18,10 @@ extern HGLOBAL SavedColorTable;
 extern HGLOBAL QuickDitherTable;     // movable global block, ColorCount x 16 bytes
 extern HGLOBAL PendingResizeResult;
 
-// ---- Document flags and values (16-bit) ----------------------------------------------------------------
+// ---- Document flags and values (16-bit); the file-kind flags and GifDecodePending: formats/bitmap_file.h
 extern int16_t ImageLoaded;
 extern int16_t DibPalColors;
 extern int16_t ImageDibCompressed;
-extern int16_t FileIsGif;
-extern int16_t FileIsPcx;
-extern int16_t GifDecodePending;
 extern int16_t ReopenEnabled;
 
 // A dithering resize postponed to the next paint; pending while `count` is not 0.
@@ -40,23 +39,17 @@ extern int32_t ImageDataOffset;
 extern RECT SelectionRect;
 extern int16_t AdjustChannels;  // bit 0 blue, bit 1 green, bit 2 red
 
-// ---- Operation control ---------------------------------------------------------------------------------
-extern int16_t Busy;
-extern int16_t StopRequested;  // 1 = stop; the GIF data reader also sets 1 or -1
-extern int16_t QuitRequested;
+// ---- Menus of the busy state (its flags: control/operation_control.h) ----------------------------------
 extern HMENU BusyMenu;
 extern HMENU SavedMenu;
 
 // ---- Program-wide values -------------------------------------------------------------------------------
 extern HINSTANCE AppInstance;
-extern HWND MainWindow;
 extern char HelpFilePath[kFileNameSize];
 extern int16_t ScreenWidth;
 extern int16_t ScreenHeight;
 extern int16_t UseDisplayBitmaps;
 extern int16_t SixteenColorDisplay;
-extern int16_t FullScreenActive;
-extern HWND FullScreenWindow;
 extern int16_t SlideShowActive;
 
 // Frees every handle of the document and leaves it empty; the file name and file-kind flags stay.
@@ -71,10 +64,5 @@ void FreeDocumentBlock(HGLOBAL& handle);
 // names a live block; an empty document holds no display objects.)
 std::string DocumentInvariantViolations();
 
-void EnterBusy(HWND window);
-void LeaveBusy(HWND window);
+// Lets one waiting paint through, so the window repaints behind a closed dialog before long work.
 void ServeOnePaint();
-
-// Formats like wvsprintf into 130 bytes (cut when longer) and shows it in a warning box; returns 0.
-int MessageAlert(LPCSTR format, ...);
-constexpr int kMessageAlertSize = 130;

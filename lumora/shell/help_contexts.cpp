@@ -1,5 +1,5 @@
 // Context help: the help topic of each menu command.
-#include "commands.h"
+#include "resources/command_ids.h"
 #include "shell.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "gdi_objects.h"
 #include "image/packed_dib.h"
 #include "image/palettes.h"
-#include "later_parts_pending.h"
 #include "shell.h"
+#include "slide_show.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr int kFromCurrent = 1;
 
 // A failed open leaves no picture behind: the bare caption, no scroll bars, and a window erased of the old
 // picture rather than showing it on.
-int16_t FailOpen(HWND window) {
+int16_t failOpen(HWND window) {
     if (!window) return 0;
     UpdateCaption(window, nullptr);
     ImageWidth = 0;
@@ -28,7 +28,7 @@ int16_t FailOpen(HWND window) {
 
 // The display header's colour table becomes the palette indices 0, 1, ... of its own colours; with quick
 // dithering it describes the 4-bit rows the dither makes.
-void MakeDisplayHeader(HGLOBAL info) {
+void makeDisplayHeader(HGLOBAL info) {
     auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(info));
     if (!header) return;
     if (header->biBitCount != 24) {
@@ -76,14 +76,14 @@ int16_t OpenDocumentFile(HWND window) {
     HFILE file = OpenFile(CurrentFileName, &of, OF_READ);
     if (file == HFILE_ERROR) {
         MessageAlert("Can't open file '%ls'", CurrentFileName);
-        return FailOpen(window);
+        return failOpen(window);
     }
     DisplayInfo = ReadImageHeader(file);
     ImageDataOffset = _llseek(file, 0, kFromCurrent);
     _lclose(file);
     if (!DisplayInfo) {
         MessageAlert("Unable to read image description");
-        return FailOpen(window);
+        return failOpen(window);
     }
 
     BITMAPINFOHEADER header;
@@ -91,9 +91,9 @@ int16_t OpenDocumentFile(HWND window) {
     ImagePalette = PaletteFromDib(DisplayInfo);
     if (!ImagePalette) {
         MessageAlert("CreatePalette() Failed");
-        return FailOpen(window);
+        return failOpen(window);
     }
-    MakeDisplayHeader(DisplayInfo);
+    makeDisplayHeader(DisplayInfo);
     ImageLoaded = 1;
     ImageDibCompressed = 0;
 
@@ -104,13 +104,13 @@ int16_t OpenDocumentFile(HWND window) {
             if (!ImageDib) {
                 MessageAlert("Could not load RLE!");
                 DiscardDocument();
-                return FailOpen(window);
+                return failOpen(window);
             }
         } else if (FileIsPcx && !ImageDib) {
             // A PCX file holds no rows that could be drawn from it: without its pixels there is no picture.
             MessageAlert("Could not load PCX!");
             DiscardDocument();
-            return FailOpen(window);
+            return failOpen(window);
         }
     }
 
@@ -124,7 +124,7 @@ int16_t OpenDocumentFile(HWND window) {
             if (!DisplayBitmap) {
                 MessageAlert("Could not create bitmap!");
                 DiscardDocument();
-                return FailOpen(window);
+                return failOpen(window);
             }
         }
         ArmSlideTimer(window);

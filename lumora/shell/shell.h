@@ -4,10 +4,10 @@
 #include "windows.h"
 
 // ---- Start-up (entry point and message loop) -------------------------------------------------------------
-// The program's WinMain: registers the classes, creates the main window and runs the loop; returns the
-// exit code (the quit message's wParam).
 // Registers the main and full-screen window classes; the first instance does it at start.
 BOOL RegisterLumoraClasses(HINSTANCE instance);
+// The program's WinMain: registers the classes, creates the main window and runs the loop; returns the
+// exit code (the quit message's wParam).
 int LumoraMain(HINSTANCE instance, HINSTANCE previous, LPCSTR commandLine, int showCommand);
 void BuildHelpPath(char (&buffer)[128]);
 extern HCURSOR HelpCursor;
@@ -27,7 +27,6 @@ DWORD HelpContextFor(UINT command);
 
 // ---- Commands ------------------------------------------------------------------------------------------
 int16_t DispatchCommand(HWND window, UINT id);
-extern int16_t InterlaceGif;
 extern int16_t BypassBitmap;
 extern int16_t LabelBkMode;
 

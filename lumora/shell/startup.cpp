@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "document.h"
-#include "later_parts_pending.h"
+#include "full_screen.h"
 #include "resources/resources.h"
 #include "shell.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 constexpr UINT kClassStyle = CS_DBLCLKS;
 
-BOOL RegisterWindowClass(LPCSTR name, WNDPROC procedure, HICON icon, LPCSTR menuName) {
+BOOL registerWindowClass(LPCSTR name, WNDPROC procedure, HICON icon, LPCSTR menuName) {
     WNDCLASS wc;
     wc.style = kClassStyle;
     wc.lpfnWndProc = procedure;
@@ -28,7 +28,7 @@ BOOL RegisterWindowClass(LPCSTR name, WNDPROC procedure, HICON icon, LPCSTR menu
 }
 
 // The shell starts the program for a clicked file through these; a user's own entries stay.
-void AddAssociation(LPCSTR key, LPCSTR value) {
+void addAssociation(LPCSTR key, LPCSTR value) {
     char buffer[40];
     if (GetProfileString("extensions", key, "", buffer, sizeof buffer) == 0)
         WriteProfileString("extensions", key, value);
@@ -38,8 +38,8 @@ void AddAssociation(LPCSTR key, LPCSTR value) {
 
 BOOL RegisterLumoraClasses(HINSTANCE instance) {
     AppInstance = instance;
-    return RegisterWindowClass("Lumora", exported::WNDPROC, LoadIcon(instance, "SHOWICON"), "Lumora") &&
-           RegisterWindowClass("LumoraZ", FullScreenWndProc, HICON(), nullptr);
+    return registerWindowClass("Lumora", exported::WNDPROC, LoadIcon(instance, "SHOWICON"), "Lumora") &&
+           registerWindowClass("LumoraZ", FullScreenWndProc, HICON(), nullptr);
 }
 
 int LumoraMain(HINSTANCE instance, HINSTANCE previous, LPCSTR commandLine, int showCommand) {
@@ -50,8 +50,8 @@ int LumoraMain(HINSTANCE instance, HINSTANCE previous, LPCSTR commandLine, int s
     RegisterLumoraResources();
     if (!previous && !RegisterLumoraClasses(instance)) return 0;
 
-    AddAssociation("bmp", "lumora.exe ^.bmp");
-    AddAssociation("gif", "lumora.exe ^.gif");
+    addAssociation("bmp", "lumora.exe ^.bmp");
+    addAssociation("gif", "lumora.exe ^.gif");
 
     // The name is kept as given; one longer than the buffer is cut, never overrun.
     std::strncpy(CurrentFileName, commandLine ? commandLine : "", kFileNameSize - 1);

@@ -5,6 +5,7 @@
 #include "document.h"
 #include "formats/bitmap_file.h"
 #include "gdi_objects.h"
+#include "image/display_colors.h"
 #include "image/packed_dib.h"
 #include "image/palettes.h"
 #include "output/bitmap_conversions.h"
@@ -30,7 +31,7 @@ private:
 
 // The common start of every frame: an RLE picture becomes plain rows first, and the display bitmap goes.
 // False when there is nothing to transform.
-bool Prepare() {
+bool prepare() {
     if (!ImageDib) return false;
     if (ImageDibCompressed) {
         BITMAPINFOHEADER h{};
@@ -41,12 +42,12 @@ bool Prepare() {
     return true;
 }
 
-void RemakeDisplayBitmap() {
+void remakeDisplayBitmap() {
     DeleteDocumentBitmap(DisplayBitmap);
     if (UseDisplayBitmaps && !DIBOnly) DisplayBitmap = MakeDisplayBitmap(ImageDib, ImagePalette, DisplayInfo);
 }
 
-void SetHeaderSize(HGLOBAL block, int32_t width, int32_t height, const DWORD* sizeImage) {
+void setHeaderSize(HGLOBAL block, int32_t width, int32_t height, const DWORD* sizeImage) {
     if (!block) return;
     auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
     if (!h) return;
@@ -56,25 +57,8 @@ void SetHeaderSize(HGLOBAL block, int32_t width, int32_t height, const DWORD* si
     GlobalUnlock(block);
 }
 
-// A new display header for ImageDib's colours at width x height. It keeps ImageDib's bit count, which a
-// header made from the colour count alone would not always do (16 colours in 8-bit pixels, 24 bits).
-HGLOBAL DisplayHeaderForImage(int16_t width, int16_t height) {
-    auto* block = static_cast<const BYTE*>(GlobalLock(ImageDib));
-    if (!block) return HGLOBAL();
-    const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(block);
-    UINT count = h->biSize == 40 ? ColorCount(h) : 0;
-    HGLOBAL header = MakeDibHeader(width, height, reinterpret_cast<const RGBQUAD*>(block + h->biSize), count);
-    if (auto* d = header ? static_cast<BITMAPINFOHEADER*>(GlobalLock(header)) : nullptr) {
-        d->biBitCount = h->biBitCount;
-        d->biCompression = h->biCompression;
-        GlobalUnlock(header);
-    }
-    GlobalUnlock(ImageDib);
-    return header;
-}
-
 // The new size of a resize, in 32 bits; the caller refuses what does not fit a picture.
-void TargetSize(const BITMAPINFOHEADER& h, int16_t factor, int16_t divide, int32_t& width, int32_t& height) {
+void targetSize(const BITMAPINFOHEADER& h, int16_t factor, int16_t divide, int32_t& width, int32_t& height) {
     if (factor != 0 && divide) {
         width = int32_t(DWORD(h.biWidth) / DWORD(uint16_t(factor)));
         height = int32_t(DWORD(h.biHeight) / DWORD(uint16_t(factor)));
@@ -91,7 +75,7 @@ void TargetSize(const BITMAPINFOHEADER& h, int16_t factor, int16_t divide, int32
 }
 
 // Only the document's pixels were not replaced: the display goes back to describing them.
-void ResizeFailed(HWND window) {
+void resizeFailed(HWND window) {
     AdoptImageDibColors();
     FitWindowToImage(window);
     MessageAlert("No Memory Available!");
@@ -99,8 +83,8 @@ void ResizeFailed(HWND window) {
 
 // Trim and rotate: `transform` makes the new picture, or 0 to leave it as it is.
 template <typename Transform>
-void ReplacingFrame(HWND window, Transform transform) {
-    if (!Prepare()) return;
+void replacingFrame(HWND window, Transform transform) {
+    if (!prepare()) return;
     if (DisplayInfo == ImageDib) DisplayInfo = 0;
     HGLOBAL result;
     {
@@ -114,69 +98,29 @@ void ReplacingFrame(HWND window, Transform transform) {
         if (!DisplayInfo) DisplayInfo = ImageDib;
         BITMAPINFOHEADER h{};
         GetDibHeader(ImageDib, &h);
-        if (DisplayInfo != ImageDib) SetHeaderSize(DisplayInfo, h.biWidth, h.biHeight, &h.biSizeImage);
-        SetHeaderSize(GrayInfo, h.biWidth, h.biHeight, &h.biSizeImage);
+        if (DisplayInfo != ImageDib) setHeaderSize(DisplayInfo, h.biWidth, h.biHeight, &h.biSizeImage);
+        setHeaderSize(GrayInfo, h.biWidth, h.biHeight, &h.biSizeImage);
     } else if (!DisplayInfo) {
         DisplayInfo = ImageDib;
     }
-    RemakeDisplayBitmap();
+    remakeDisplayBitmap();
     FitWindowToImage(window);
 }
 
 // Mirror and flip work in place; the size stays.
 template <typename Transform>
-void InPlaceFrame(HWND window, Transform transform) {
-    if (!Prepare()) return;
+void inPlaceFrame(HWND window, Transform transform) {
+    if (!prepare()) return;
     {
         WaitCursor wait;
         transform(ImageDib);
     }
     SetRectEmpty(&SelectionRect);
-    RemakeDisplayBitmap();
+    remakeDisplayBitmap();
     InvalidateRect(window, nullptr, FALSE);
 }
 
 }  // namespace
-
-int16_t AdoptDisplayInfo(HGLOBAL header) {
-    DeleteDocumentPalette(ImagePalette);
-    if (DisplayInfo && DisplayInfo != ImageDib) FreeDocumentBlock(DisplayInfo);
-    DibPalColors = 0;
-    DisplayInfo = header;
-    ImagePalette = PaletteFromDib(header);
-    if (!ImagePalette) return int16_t(MessageAlert("CreatePalette() Failed"));
-    if (auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(header))) {
-        if (h->biBitCount != 24) {
-            DibPalColors = 1;
-            auto* index = reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(h) + h->biSize);
-            for (WORD i = 0; i < WORD(h->biClrUsed); ++i) index[i] = i;
-        }
-        GlobalUnlock(header);
-    }
-    ImageLoaded = 1;
-    return 1;
-}
-
-void AdoptImageDibColors() {
-    if (!ImageDib) return;
-    if (DisplayInfo == ImageDib) {
-        HPALETTE former = ImagePalette;
-        ImagePalette = PaletteFromDib(ImageDib);
-        DeleteDocumentPalette(former);
-    } else {
-        BITMAPINFOHEADER h{};
-        GetDibHeader(ImageDib, &h);
-        HGLOBAL header = DisplayHeaderForImage(int16_t(h.biWidth), int16_t(h.biHeight));
-        // Without memory for it the former header stays.
-        if (!header) return;
-        AdoptDisplayInfo(header);
-    }
-    if (DisplayBitmap) {
-        DeleteDocumentBitmap(DisplayBitmap);
-        DisplayBitmap = MakeDisplayBitmap(ImageDib, ImagePalette, DisplayInfo);
-    }
-    if (MainWindow) InvalidateRect(MainWindow, nullptr, FALSE);
-}
 
 void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int16_t height, const RGBQUAD* colors,
                  int16_t count) {
@@ -184,13 +128,13 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
     BITMAPINFOHEADER h{};
     if (!GetDibHeader(ImageDib, &h) || h.biWidth < 1 || h.biHeight < 1) return;
     int32_t w = width, ht = height;
-    TargetSize(h, factor, divide, w, ht);
+    targetSize(h, factor, divide, w, ht);
     // The sizes are 16-bit from here on: a size that does not fit is refused, never wrapped.
     if (w < 1 || ht < 1 || w > kLargestSide || ht > kLargestSide) {
         MessageAlert("Cannot resize to %ldx%ld: a picture is 1 to 32767 pixels each way", w, ht);
         return;
     }
-    if (!Prepare()) return;
+    if (!prepare()) return;
     width = int16_t(w);
     height = int16_t(ht);
 
@@ -211,8 +155,8 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
         }
         AdoptDisplayInfo(header);
     } else {
-        SetHeaderSize(DisplayInfo, width, height, nullptr);
-        SetHeaderSize(GrayInfo, width, height, nullptr);
+        setHeaderSize(DisplayInfo, width, height, nullptr);
+        setHeaderSize(GrayInfo, width, height, nullptr);
     }
     if (factor != 1) FitWindowToImage(window);
 
@@ -249,16 +193,16 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
     ImageLoaded = 1;
     if (!resized) {
         if (!colors) SetCursor(previous);
-        ResizeFailed(window);
-        RemakeDisplayBitmap();
+        resizeFailed(window);
+        remakeDisplayBitmap();
         return;
     }
     if (DisplayInfo != ImageDib) {
         BITMAPINFOHEADER n{};
         GetDibHeader(ImageDib, &n);
-        SetHeaderSize(DisplayInfo, n.biWidth, n.biHeight, &n.biSizeImage);
+        setHeaderSize(DisplayInfo, n.biWidth, n.biHeight, &n.biSizeImage);
     }
-    RemakeDisplayBitmap();
+    remakeDisplayBitmap();
     if (colors)
         FitWindowToImage(window);
     else
@@ -266,13 +210,13 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
 }
 
 void TrimImage(HWND window) {
-    ReplacingFrame(window, [] { return ClipDib(ImageDib, &SelectionRect); });
+    replacingFrame(window, [] { return ClipDib(ImageDib, &SelectionRect); });
 }
 
 void RotateImage(HWND window) {
-    ReplacingFrame(window, [] { return RotateDib(ImageDib); });
+    replacingFrame(window, [] { return RotateDib(ImageDib); });
 }
 
-void MirrorImage(HWND window) { InPlaceFrame(window, MirrorDib); }
+void MirrorImage(HWND window) { inPlaceFrame(window, MirrorDib); }
 
-void FlipImage(HWND window) { InPlaceFrame(window, FlipDib); }
+void FlipImage(HWND window) { inPlaceFrame(window, FlipDib); }

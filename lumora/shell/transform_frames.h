@@ -17,11 +17,3 @@ void TrimImage(HWND window);
 void RotateImage(HWND window);
 void MirrorImage(HWND window);
 void FlipImage(HWND window);
-
-// Installs `header` as DisplayInfo with a palette made from it; 1, or 0 when no palette could be made
-// (after "CreatePalette() Failed").
-int16_t AdoptDisplayInfo(HGLOBAL header);
-
-// Makes the display header, palette and display bitmap describe ImageDib's own size and colours again,
-// as opening a file does, when they no longer fit it. The window repaints.
-void AdoptImageDibColors();

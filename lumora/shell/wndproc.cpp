@@ -1,10 +1,15 @@
 // The main window procedure.
-#include "commands.h"
 #include "dialogs/settings.h"
 #include "document.h"
 #include "formats/row_sink.h"
-#include "later_parts_pending.h"
+#include "image/draw_from_file.h"
+#include "image/paint.h"
+#include "image/palettes.h"
+#include "output/clipboard.h"
+#include "output/printing.h"
+#include "resources/command_ids.h"
 #include "shell.h"
+#include "slide_show.h"
 
 int16_t HelpMode;
 int16_t UpdateColorsCount;
@@ -15,7 +20,7 @@ namespace {
 // The palette entries asked for at creation; a display answering with 16 or fewer has no palette to speak of.
 constexpr UINT kProbeEntries = 22;
 
-LRESULT RealizeOwnPalette(HWND window) {
+LRESULT realizeOwnPalette(HWND window) {
     if (!ImageLoaded) return 0;
     HDC dc = GetDC(window);
     HPALETTE previous = SelectPalette(dc, ImagePalette, FALSE);
@@ -28,7 +33,7 @@ LRESULT RealizeOwnPalette(HWND window) {
     return 1;
 }
 
-void FollowPaletteChange(HWND window, HWND changer) {
+void followPaletteChange(HWND window, HWND changer) {
     if (changer == window || !ImageLoaded) return;
     HDC dc = GetDC(window);
     HPALETTE previous = SelectPalette(dc, ImagePalette, FALSE);
@@ -45,9 +50,9 @@ void FollowPaletteChange(HWND window, HWND changer) {
     ReleaseDC(window, dc);
 }
 
-void PostScroll(HWND window, UINT message, WPARAM code) { PostMessage(window, message, code, 0); }
+void postScroll(HWND window, UINT message, WPARAM code) { PostMessage(window, message, code, 0); }
 
-void Scroll(HWND window, UINT message, WPARAM code, LPARAM lParam) {
+void scroll(HWND window, UINT message, WPARAM code, LPARAM lParam) {
     if (BandDrawing) return;
     int bar = message == WM_HSCROLL ? SB_HORZ : SB_VERT;
     int minimum = 0, maximum = 0;
@@ -81,7 +86,7 @@ void Scroll(HWND window, UINT message, WPARAM code, LPARAM lParam) {
 }
 
 // Keys of the first stage; returns true when the key was handled there, with its result.
-bool KeyDown(HWND window, WPARAM key, LPARAM lParam, LRESULT& result) {
+bool keyDown(HWND window, WPARAM key, LPARAM lParam, LRESULT& result) {
     result = 0;
     switch (key) {
         case VK_F1:
@@ -104,58 +109,58 @@ bool KeyDown(HWND window, WPARAM key, LPARAM lParam, LRESULT& result) {
                 result = DefWindowProc(window, WM_KEYDOWN, key, lParam);
             }
             return true;
-        case VK_PRIOR: PostScroll(window, WM_VSCROLL, SB_PAGEUP); return true;
-        case VK_NEXT: PostScroll(window, WM_VSCROLL, SB_PAGEDOWN); return true;
-        case VK_END: PostScroll(window, WM_HSCROLL, SB_PAGERIGHT); return true;
-        case VK_HOME: PostScroll(window, WM_HSCROLL, SB_PAGELEFT); return true;
-        case VK_LEFT: PostScroll(window, WM_HSCROLL, SB_LINELEFT); return true;
-        case VK_UP: PostScroll(window, WM_VSCROLL, SB_LINEUP); return true;
-        case VK_RIGHT: PostScroll(window, WM_HSCROLL, SB_LINERIGHT); return true;
-        case VK_DOWN: PostScroll(window, WM_VSCROLL, SB_LINEDOWN); return true;
+        case VK_PRIOR: postScroll(window, WM_VSCROLL, SB_PAGEUP); return true;
+        case VK_NEXT: postScroll(window, WM_VSCROLL, SB_PAGEDOWN); return true;
+        case VK_END: postScroll(window, WM_HSCROLL, SB_PAGERIGHT); return true;
+        case VK_HOME: postScroll(window, WM_HSCROLL, SB_PAGELEFT); return true;
+        case VK_LEFT: postScroll(window, WM_HSCROLL, SB_LINELEFT); return true;
+        case VK_UP: postScroll(window, WM_VSCROLL, SB_LINEUP); return true;
+        case VK_RIGHT: postScroll(window, WM_HSCROLL, SB_LINERIGHT); return true;
+        case VK_DOWN: postScroll(window, WM_VSCROLL, SB_LINEDOWN); return true;
         default: return true;
     }
 }
 
-void KeyUp(HWND window, WPARAM key) {
+void keyUp(HWND window, WPARAM key) {
     switch (key) {
         case VK_PRIOR:
         case VK_NEXT:
         case VK_UP:
-        case VK_DOWN: PostScroll(window, WM_VSCROLL, SB_ENDSCROLL); break;
+        case VK_DOWN: postScroll(window, WM_VSCROLL, SB_ENDSCROLL); break;
         case VK_END:
         case VK_HOME:
         case VK_LEFT:
-        case VK_RIGHT: PostScroll(window, WM_HSCROLL, SB_ENDSCROLL); break;
+        case VK_RIGHT: postScroll(window, WM_HSCROLL, SB_ENDSCROLL); break;
         default: break;
     }
 }
 
-void StopShow(HWND window) {
+void stopShow(HWND window) {
     FileListRemaining = 0;
     LeaveSlideShow(window);
 }
 
-int AskExit(HWND window) { return MessageBox(window, "Exit Lumora?", "Lumora", MB_ICONQUESTION | MB_YESNO); }
+int askExit(HWND window) { return MessageBox(window, "Exit Lumora?", "Lumora", MB_ICONQUESTION | MB_YESNO); }
 
-LRESULT BusyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT busyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CLOSE:
             StopRequested = 1;
-            if (SlideShowActive) StopShow(window);
+            if (SlideShowActive) stopShow(window);
             // The window goes at the next paint, once the operation has ended.
-            if (AskExit(window) == IDYES) QuitRequested = 1;
+            if (askExit(window) == IDYES) QuitRequested = 1;
             return 0;
         case WM_CHAR:
             if (wParam != 27) break;
             StopRequested = 1;
-            if (SlideShowActive) StopShow(window);
+            if (SlideShowActive) stopShow(window);
             return 0;
         default: break;
     }
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-void CreateMainWindow(HWND window) {
+void createMainWindow(HWND window) {
     HDC dc = GetDC(window);
     if (dc) {
         PALETTEENTRY entries[kProbeEntries];
@@ -167,7 +172,7 @@ void CreateMainWindow(HWND window) {
 }
 
 // The printer decides whether Print can be offered; the next WM_INITMENU has the last word.
-void CheckPrinter(HWND window) {
+void checkPrinter(HWND window) {
     HDC dc = OpenPrinterDC();
     if (!dc) return;
     bool dibToDevice = (GetDeviceCaps(dc, RASTERCAPS) & RC_DIBTODEV) != 0;
@@ -175,7 +180,7 @@ void CheckPrinter(HWND window) {
     DeleteDC(dc);
 }
 
-void Paint(HWND window) {
+void paint(HWND window) {
     PAINTSTRUCT ps;
     if (FullScreenActive) {
         BeginPaint(window, &ps);
@@ -200,7 +205,7 @@ void Paint(HWND window) {
     if (QuitRequested) DestroyWindow(window);
 }
 
-LRESULT HelpCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+LRESULT helpCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     DWORD context = HelpContextFor(wParam);
     if (context) {
         HelpMode = 0;
@@ -211,7 +216,7 @@ LRESULT HelpCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(window, WM_COMMAND, wParam, lParam);
 }
 
-void InitMenu(HMENU menu) {
+void initMenu(HMENU menu) {
     if (HelpMode) SetCursor(HelpCursor);
     auto check = [menu](UINT id, int16_t flag) { CheckMenuItem(menu, id, flag ? MF_CHECKED : MF_UNCHECKED); };
     check(CMD_DECODE_TO_SCREEN, DecodeToScreen);
@@ -242,15 +247,15 @@ void InitMenu(HMENU menu) {
     enable(CMD_TRIM, !IsRectEmpty(&SelectionRect) && ImageDib);
 }
 
-LRESULT IdleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT idleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
-            CreateMainWindow(window);
-            CheckPrinter(window);
+            createMainWindow(window);
+            checkPrinter(window);
             return 0;
         case WM_WININICHANGE:
         case WM_DEVMODECHANGE:
-            CheckPrinter(window);
+            checkPrinter(window);
             return 0;
         case WM_DESTROY:
             DiscardDocument();
@@ -258,12 +263,12 @@ LRESULT IdleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             PostQuitMessage(0);
             return 0;
         case WM_PAINT:
-            Paint(window);
+            paint(window);
             return 0;
         case WM_CLOSE:
             if (SlideShowActive) {
-                StopShow(window);
-                if (AskExit(window) != IDYES) return 0;
+                stopShow(window);
+                if (askExit(window) != IDYES) return 0;
             }
             break;
         case WM_ERASEBKGND:
@@ -276,13 +281,13 @@ LRESULT IdleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_CHAR:
             if (!SlideShowActive) break;
-            StopShow(window);
+            stopShow(window);
             return 0;
         case WM_COMMAND:
-            if (HelpMode) return HelpCommand(window, wParam, lParam);
+            if (HelpMode) return helpCommand(window, wParam, lParam);
             return DispatchCommand(window, wParam);
         case WM_INITMENU:
-            InitMenu(HMENU(wParam));
+            initMenu(HMENU(wParam));
             return 0;
         case WM_ENTERIDLE:
             // F1 held in an open menu: the highlighted item is chosen and arrives in help mode.
@@ -336,27 +341,27 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             UpdateScrollRanges(window);
             return 0;
         case WM_ACTIVATE:
-            return wParam == WA_INACTIVE ? 0 : RealizeOwnPalette(window);
+            return wParam == WA_INACTIVE ? 0 : realizeOwnPalette(window);
         case WM_QUERYNEWPALETTE:
-            return RealizeOwnPalette(window);
+            return realizeOwnPalette(window);
         case WM_PALETTECHANGED:
-            FollowPaletteChange(window, HWND(wParam));
+            followPaletteChange(window, HWND(wParam));
             return 0;
         case WM_KEYDOWN: {
             LRESULT result;
-            if (KeyDown(window, wParam, lParam, result)) return result;
+            if (keyDown(window, wParam, lParam, result)) return result;
             break;
         }
         case WM_KEYUP:
-            KeyUp(window, wParam);
+            keyUp(window, wParam);
             return 0;
         case WM_HSCROLL:
         case WM_VSCROLL:
-            Scroll(window, message, wParam, lParam);
+            scroll(window, message, wParam, lParam);
             return 0;
         default: break;
     }
-    return Busy ? BusyMessage(window, message, wParam, lParam) : IdleMessage(window, message, wParam, lParam);
+    return Busy ? busyMessage(window, message, wParam, lParam) : idleMessage(window, message, wParam, lParam);
 }
 
 }  // namespace exported

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "control/operation_control.h"
 #include "dib_view.h"
 #include "image/packed_dib.h"
-#include "shell/document.h"
 
 HGLOBAL ClipDib(HGLOBAL dib, RECT* rect) {
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) return 0;

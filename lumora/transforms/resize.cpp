@@ -7,13 +7,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "control/operation_control.h"
 #include "dialogs/settings.h"
 #include "dib_view.h"
 #include "dither_colors.h"
 #include "formats/row_sink.h"
 #include "image/gamma_map.h"
 #include "image/packed_dib.h"
-#include "shell/document.h"
+#include "image/palette_adjust.h"
 
 namespace {
 
@@ -222,17 +223,17 @@ struct Buffer {
 
 }  // namespace
 
-void DitherRow(const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceColors, const RGBQUAD* table, int count,
-               int16_t* errors) {
-    RowSink.rowPointer = outRow;
-    RowSink.pixelIndex = 0;
-    RowSink.byteIndex = 0;
+void DitherRow(RowSinkRecord& sink, const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceColors,
+               const RGBQUAD* table, int count, int16_t* errors) {
+    sink.rowPointer = outRow;
+    sink.pixelIndex = 0;
+    sink.byteIndex = 0;
     ChannelState ch[3];
     const bool mono = count <= 2;
     const NearestColor nearest(table, mono ? 0 : count);
     for (int x = 0; x < width; ++x) {
         if (StopRequested) {
-            PutPixel(0);
+            PutPixel(sink, 0);
             continue;
         }
         int b, g, r;
@@ -255,7 +256,7 @@ void DitherRow(const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceCo
                 index = 1;
                 e = v - kMonoFullScale;
             }
-            PutPixel(index);
+            PutPixel(sink, index);
             spreadError(e, errors, x, 1, ch[0]);
             continue;
         }
@@ -264,7 +265,7 @@ void DitherRow(const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceCo
                     std::clamp(g + ch[1].carry + err[1], kColorLow, kColorHigh),
                     std::clamp(r + ch[2].carry + err[2], kColorLow, kColorHigh)};
         int index = nearest.find(s[0], s[1], s[2]);
-        PutPixel(BYTE(index));
+        PutPixel(sink, BYTE(index));
         if (QuitRequested) return;
         const RGBQUAD& t = table[index];
         spreadError(s[0] - t.rgbBlue, errors + 0, x, 3, ch[0]);
@@ -275,10 +276,8 @@ void DitherRow(const BYTE* row, BYTE* outRow, int width, const RGBQUAD* sourceCo
 
 HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* table, int16_t count, HDC dc,
                   const BITMAPINFOHEADER* drawHeader) {
+    RowSinkRecord& sink = RowSink;
     StopRequested = 0;
-    RowSink.deviceContext = dc;
-    RowSink.drawingHeader = drawHeader;
-    RowSink.height = height;
     if (!table) count = 0;
     // The sizes arrive as 16-bit numbers: one that wrapped below 1 is no size at all.
     if (width < 1 || height < 1 || count < 0 || count > 256) return 0;
@@ -295,17 +294,13 @@ HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* tab
     int outBits = src.bits;
     Buffer errors;
     if (dither) {
-        if (SavedColorTable) GlobalFree(SavedColorTable);
-        SavedColorTable = 0;
+        DiscardSavedColors();
         outBits = count <= 2 ? 1 : count <= 16 ? 4 : 8;
         if (!errors.alloc(DWORD(width) * 6, GHND)) {
             row.release();
             UnlockDibView(src);
             return 0;
         }
-        RowSink.serveInterval = count > 2 ? 80 : 320;
-        RowSink.rowsDone = 0;
-        RowSink.lastPercentage = 0;
     }
 
     const DWORD rowLength = RowStride(DWORD(width), DWORD(outBits));
@@ -323,21 +318,20 @@ HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* tab
         return 0;
     }
     BYTE* outPixels = out + headerBytes;
-    RowSink.pixelArea = outPixels;
-    RowSink.pixelAreaBytes = imageSize;
-    RowSink.rowPointer = outPixels;
-    RowSink.rowStride = int32_t(rowLength);
-    RowSink.bitsPerPixel = int16_t(outBits == 24 ? 8 : outBits);
-    RowSink.pixelsPerByteMinusOne = int16_t(7 / RowSink.bitsPerPixel);
-    RowSink.width = width;
-    RowSink.pixelsLeft = width;
-    RowSink.pixelIndex = 0;
-    RowSink.byteIndex = 0;
-    RowSink.rowsStayAtBase = TRUE;
-    RowSink.interlaced = FALSE;
-    RowSink.rowsExhausted = FALSE;
-    RowSink.quickDitherRow = nullptr;
-    RowSink.quickDitherTable = nullptr;
+    // The sink never moves the row pointer: each dithered row sets it.
+    RowSinkSetup setup;
+    setup.pixelArea = outPixels;
+    setup.pixelAreaBytes = imageSize;
+    setup.rowStride = int32_t(rowLength);
+    setup.bitsPerPixel = int16_t(outBits == 24 ? 8 : outBits);
+    setup.width = width;
+    setup.height = height;
+    setup.rowsStayAtBase = TRUE;
+    setup.deviceContext = dc;
+    setup.drawingHeader = drawHeader;
+    // Messages are served more often while a colour dither runs: each pixel costs more there.
+    setup.serveInterval = count > 2 ? 80 : 320;
+    StartRowSink(sink, setup);
 
     std::memcpy(out, src.block, src.header.biSize);
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(out);
@@ -387,8 +381,8 @@ HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* tab
         if (dither) {
             bool quit = false;
             for (int32_t k = 0; k < reps; ++k, ++y) {
-                RowSink.currentRow = height - 1 - y;
-                DitherRow(row.bytes, outPixels + DWORD(y) * rowLength, width, source24 ? nullptr : lookup, search,
+                sink.currentRow = height - 1 - y;
+                DitherRow(sink, row.bytes, outPixels + DWORD(y) * rowLength, width, source24 ? nullptr : lookup, search,
                           count, errorWords);
                 if (QuitRequested) {
                     quit = true;
@@ -406,6 +400,7 @@ HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* tab
         }
     }
 
+    EndRowSink(sink);
     GlobalUnlock(result);
     errors.release();
     row.release();

@@ -180,7 +180,8 @@ DecodedPicture DecodeGifFile(const std::filesystem::path& path, bool decode, uin
         GlobalFree(block);
         if (decode) {
             d.pixels.assign(d.header.biSizeImage, fill);
-            d.result = DecodeGif(file, d.pixels.data(), FALSE, HDC(), &d.header);
+            d.decodeResult = DecodeGif(file, d.pixels.data(), FALSE, HDC(), &d.header, HGLOBAL());
+            d.result = d.decodeResult == DecodeResult::ok ? 0 : 1;
         }
     }
     _lclose(file);

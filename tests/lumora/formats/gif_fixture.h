@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/decode_result.h"
 #include "windows.h"
 
 namespace giftest {
@@ -51,7 +52,8 @@ struct DecodedPicture {
     BITMAPINFOHEADER header{};
     std::vector<RGBQUAD> colours;  // the whole colour-table area
     std::vector<uint8_t> pixels;   // the pixel area, bottom-up rows
-    int result = -1;
+    int result = -1;  // 0 when the decode read all the data, 1 when it ended early
+    DecodeResult decodeResult = DecodeResult::ok;
 
     int Stride() const { return int(((header.biBitCount * header.biWidth + 31) / 32) * 4); }
     int Index(int x, int y) const;  // y counted from the top

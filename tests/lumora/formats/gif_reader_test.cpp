@@ -272,6 +272,7 @@ TEST_F(GifReaderTest, DataEndingEarly) {
     g.trailer = false;
     DecodedPicture cut = Decode(g, 0xEE);
     EXPECT_EQ(cut.result, 1);
+    EXPECT_EQ(cut.decodeResult, DecodeResult::endOfData);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Premature EOF Found"});
     EXPECT_EQ(cut.pixels[0], 0xEE) << "the bottom row stays as it was";
     EXPECT_EQ(cut.Index(0, 0), 3) << "the top margin was filled";
@@ -320,7 +321,7 @@ TEST_F(GifReaderTest, DecodingShowsProgressDrawsRowsAndHonoursStop) {
         GlobalUnlock(block);
         GlobalFree(block);
         whole.pixels.assign(whole.header.biSizeImage, 0);
-        EXPECT_EQ(DecodeGif(f, whole.pixels.data(), FALSE, HDC(1), &whole.header), 0);
+        EXPECT_EQ(DecodeGif(f, whole.pixels.data(), FALSE, HDC(1), &whole.header, HGLOBAL()), DecodeResult::ok);
         _lclose(f);
     }
     std::vector<int32_t> order;
@@ -329,6 +330,7 @@ TEST_F(GifReaderTest, DecodingShowsProgressDrawsRowsAndHonoursStop) {
         for (int y = first[pass]; y < 20; y += step[pass]) order.push_back(5 + y);
     for (int y = 25; y < 30; ++y) order.push_back(y);
     EXPECT_EQ(drawn, order);
+    EXPECT_EQ(RowSink.deviceContext, HDC()) << "the sink stops drawing when the decode ends";
     ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.back(), "Lumora (100%)");
     EXPECT_EQ(captions.front(), "Lumora (3%)");
@@ -342,7 +344,7 @@ TEST_F(GifReaderTest, DecodingShowsProgressDrawsRowsAndHonoursStop) {
         HFILE f = OpenFile(path.c_str(), &of, OF_READ);
         HGLOBAL block = ReadGifHeader(f);
         std::vector<uint8_t> oneRow(size_t(whole.Stride()), 0);
-        EXPECT_EQ(DecodeGif(f, oneRow.data(), TRUE, HDC(1), &whole.header), 0);
+        EXPECT_EQ(DecodeGif(f, oneRow.data(), TRUE, HDC(1), &whole.header, HGLOBAL()), DecodeResult::ok);
         GlobalFree(block);
         _lclose(f);
     }
@@ -356,6 +358,7 @@ TEST_F(GifReaderTest, DecodingShowsProgressDrawsRowsAndHonoursStop) {
     stopAfterServes = serves + 2;
     DecodedPicture stopped = giftest::DecodeGifFile(path, true, 0xEE);
     EXPECT_EQ(stopped.result, 1);
+    EXPECT_EQ(stopped.decodeResult, DecodeResult::stopped);
     EXPECT_EQ(stopped.pixels[0], 0xEE);
     EXPECT_TRUE(Messages().empty());
     SetRowSinkScreenProbe(nullptr);
@@ -394,7 +397,7 @@ TEST_F(GifReaderTest, QuickDitherDrawingKeepsEightBitRows) {
     GlobalFree(block);
     drawing.biBitCount = 4;
     std::vector<uint8_t> area(8 * 3, 0xEE);
-    EXPECT_EQ(DecodeGif(f, area.data(), FALSE, HDC(1), &drawing), 0);
+    EXPECT_EQ(DecodeGif(f, area.data(), FALSE, HDC(1), &drawing, QuickDitherTable), DecodeResult::ok);
     _lclose(f);
     SetRowSinkScreenProbe(nullptr);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/bmp_builder.h"
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
 #include "formats/row_sink.h"
@@ -170,6 +171,55 @@ TEST_F(LoadGifPcxTest, LoadImageFileDecodesIntoMemoryOrLeavesTheGifForThePaint) 
     GlobalFree(picture);
 }
 
+// The pixel data of a picture that was still returned ended one of four ways; each reader turns its ending into
+// the stop flag and the message box the same way, and LoadImageFile tells which it was.
+TEST_F(LoadGifPcxTest, LoadImageFileTellsHowThePixelDataEnded) {
+    DecodeToScreen = 0;
+    std::vector<uint8_t> cutGif = BuildGif(MarginGif());
+    cutGif.resize(cutGif.size() - 8);
+    GifSpec noEndCode = MarginGif();
+    noEndCode.imageData = giftest::SubBlocks(giftest::PackCodes(giftest::WithWidths(4, {16, 1, 2, 3})), 255);
+    std::vector<uint8_t> cutPcx = SmallPcx(5, 3);
+    cutPcx.resize(128 + 4);
+    std::vector<uint8_t> runPastLine = SmallPcx(5, 3);
+    runPastLine[128] = 0xC6;  // six copies in a line of five bytes
+    bmptest::BmpSpec bmp;
+    bmp.width = 4, bmp.height = 3, bmp.clrUsed = 2;
+    bmp.table = {0, 0, 0, 0, 255, 255, 255, 0};
+    bmp.pixels.assign(12, 1);
+    std::vector<uint8_t> cutBmp = bmptest::BuildBmp(bmp);
+    cutBmp.resize(cutBmp.size() - 5);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        DecodeResult result;
+        int16_t stop;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"whole gif", BuildGif(MarginGif()), DecodeResult::ok, 0, {}},
+        {"gif cut in its data", cutGif, DecodeResult::endOfData, -1, {"Premature EOF Found"}},
+        {"gif data ending inside a code", BuildGif(noEndCode), DecodeResult::badData, 1, {}},
+        {"whole pcx", SmallPcx(5, 3), DecodeResult::ok, 0, {}},
+        {"pcx cut in its data", cutPcx, DecodeResult::endOfData, 0, {"Premature EOF found."}},
+        {"pcx run past its line", runPastLine, DecodeResult::badData, 0, {"Invalid PCX file"}},
+        {"bmp cut in its rows", cutBmp, DecodeResult::endOfData, 0, {}},
+    };
+    for (const Case& c : cases) {
+        StopRequested = 0;
+        PlatformMessageBoxLog().clear();
+        HGLOBAL picture = LoadImageFile(Write("x.bin", c.bytes).c_str());
+        ASSERT_TRUE(picture) << c.name;
+        EXPECT_EQ(LastDecodeResult(), c.result) << c.name;
+        EXPECT_EQ(StopRequested, c.stop) << c.name;
+        std::vector<std::string> messages;
+        for (const auto& r : PlatformMessageBoxLog()) messages.push_back(r.text);
+        EXPECT_EQ(messages, c.messages) << c.name;
+        GlobalFree(picture);
+    }
+    StopRequested = 0;
+}
+
 class ConvertGifPcxTest : public LoadGifPcxTest {
 protected:
     fs::path tool;
@@ -189,7 +239,7 @@ TEST_F(ConvertGifPcxTest, InfoAndPpmOfGifAndPcx) {
     std::string info;
     ASSERT_EQ(Run("--info " + gif, &info), 0);
     for (const char* line : {"format: GIF\n", "biWidth: 9\n", "biHeight: 7\n", "biBitCount: 4\n", "biClrUsed: 16\n",
-                             "biSizeImage: 56\n"})
+                             "biSizeImage: 56\n", "pixel data read: complete\n"})
         EXPECT_NE(info.find(line), std::string::npos) << line << info;
 
     std::string ppm;

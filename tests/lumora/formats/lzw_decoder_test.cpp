@@ -18,7 +18,7 @@ using giftest::SubBlocks;
 using giftest::WithWidths;
 
 std::vector<uint8_t> emitted;
-void collect(const BYTE* p, int32_t n) { emitted.insert(emitted.end(), p, p + n); }
+void collect(void*, const BYTE* p, int32_t n) { emitted.insert(emitted.end(), p, p + n); }
 
 struct LzwRun {
     std::vector<uint8_t> pixels;
@@ -40,16 +40,16 @@ LzwRun RunLzw(int m, const std::vector<uint8_t>& data, int padding = 0) {
     HFILE f = OpenFile((dir / "data.bin").c_str(), &of, OF_READ);
     EXPECT_NE(f, HFILE_ERROR);
     _llseek(f, padding, 0);
-    EXPECT_TRUE(AllocateLzwTables());
+    EXPECT_TRUE(AllocateLzwTables(LzwTables));
     emitted.clear();
     StopRequested = 5;
     QuitRequested = 0;
-    ResetGifReader(f);
+    ResetGifReader(GifReader, f);
     EXPECT_EQ(StopRequested, 0) << "the reset clears a stop request";
     LzwOutput output;
     output.put = collect;
-    DecodeLzw(ReadGifByte(), output);
-    FreeLzwTables();
+    DecodeLzw(GifReader, LzwTables, ReadGifByte(GifReader), output);
+    FreeLzwTables(LzwTables);
     LzwRun run;
     run.pixels = emitted;
     run.stop = StopRequested;
@@ -214,12 +214,13 @@ TEST(LzwDecoder, ReadGifCodeFollowsTheSubBlocks) {
         testsupport::WriteFileBytes(dir / "codes.bin", file);
         OFSTRUCT of;
         HFILE f = OpenFile((dir / "codes.bin").c_str(), &of, OF_READ);
-        ResetGifReader(f);
-        EXPECT_EQ(ReadGifByte(), 7);
-        for (const Code& c : codes) ASSERT_EQ(ReadGifCode(int16_t(c.width)), c.value) << "blocks of " << blockSize;
+        ResetGifReader(GifReader, f);
+        EXPECT_EQ(ReadGifByte(GifReader), 7);
+        for (const Code& c : codes)
+            ASSERT_EQ(ReadGifCode(GifReader, int16_t(c.width)), c.value) << "blocks of " << blockSize;
         EXPECT_EQ(StopRequested, 0);
         // What is left of the last byte holds no full 12-bit code: the terminator stops the reading.
-        EXPECT_EQ(ReadGifCode(12), -1);
+        EXPECT_EQ(ReadGifCode(GifReader, 12), -1);
         EXPECT_EQ(StopRequested, 1);
         _lclose(f);
     }
@@ -237,11 +238,13 @@ TEST(LzwDecoder, StopsAfterTheCodeDuringWhichAQuitCame) {
     testsupport::WriteFileBytes(dir / "q.bin", file);
     static size_t serveAt;
     LzwOutput output;
-    output.put = [](const BYTE* p, int32_t n) {
-        collect(p, n);
+    output.put = [](void* target, const BYTE* p, int32_t n) {
+        collect(target, p, n);
         if (emitted.size() >= serveAt) QuitRequested = 1;
     };
-    output.room = []() -> int32_t { return emitted.size() < serveAt ? int32_t(serveAt - emitted.size()) : 1 << 20; };
+    output.room = [](void*) -> int32_t {
+        return emitted.size() < serveAt ? int32_t(serveAt - emitted.size()) : 1 << 20;
+    };
     struct Case {
         size_t serveAt;
         bool quitBefore;
@@ -256,13 +259,13 @@ TEST(LzwDecoder, StopsAfterTheCodeDuringWhichAQuitCame) {
     for (const Case& c : cases) {
         OFSTRUCT of;
         HFILE f = OpenFile((dir / "q.bin").c_str(), &of, OF_READ);
-        ASSERT_TRUE(AllocateLzwTables());
+        ASSERT_TRUE(AllocateLzwTables(LzwTables));
         emitted.clear();
         serveAt = c.serveAt;
         QuitRequested = c.quitBefore;
-        ResetGifReader(f);
-        DecodeLzw(ReadGifByte(), output);
-        FreeLzwTables();
+        ResetGifReader(GifReader, f);
+        DecodeLzw(GifReader, LzwTables, ReadGifByte(GifReader), output);
+        FreeLzwTables(LzwTables);
         _lclose(f);
         EXPECT_EQ(emitted, c.pixels) << "serve at " << c.serveAt;
     }

@@ -6,7 +6,7 @@
 
 #include "dib_builder.h"
 #include "platform_control.h"
-#include "shell/commands.h"
+#include "resources/command_ids.h"
 #include "shell/document.h"
 #include "shell/shell.h"
 

@@ -152,16 +152,16 @@ TEST_F(Resize, MidGrayGoesWhiteAndCarriesItsError) {
 void SinkOneRow(std::vector<BYTE>& row, int width) {
     row.assign(8, 0xEE);
     RowSink = RowSinkRecord{};
-    RowSink.pixelArea = row.data();
-    RowSink.pixelAreaBytes = DWORD(row.size());
-    RowSink.rowStride = 8;
-    RowSink.bitsPerPixel = 8;
-    RowSink.pixelsPerByteMinusOne = 0;
-    RowSink.width = width;
-    RowSink.pixelsLeft = width;
-    RowSink.height = 1;
-    RowSink.rowsStayAtBase = TRUE;
-    RowSink.serveInterval = 1000;
+    RowSinkSetup setup;
+    setup.pixelArea = row.data();
+    setup.pixelAreaBytes = DWORD(row.size());
+    setup.rowStride = 8;
+    setup.bitsPerPixel = 8;
+    setup.width = width;
+    setup.height = 1;
+    setup.rowsStayAtBase = TRUE;
+    setup.serveInterval = 1000;
+    StartRowSink(RowSink, setup);
 }
 
 TEST_F(Resize, ErrorSharesGoRightAndBelow) {
@@ -173,7 +173,7 @@ TEST_F(Resize, ErrorSharesGoRightAndBelow) {
     const BYTE indices[2] = {0, 0};
     int16_t errors[6] = {};
     SinkOneRow(out, 2);
-    DitherRow(indices, out.data(), 2, gray, BlackWhiteColors, 2, errors);
+    DitherRow(RowSink, indices, out.data(), 2, gray, BlackWhiteColors, 2, errors);
     EXPECT_EQ(out[0], 1);
     EXPECT_EQ(out[1], 0);
     EXPECT_EQ(errors[0], -595 + 204);
@@ -185,7 +185,7 @@ TEST_F(Resize, ErrorSharesGoRightAndBelow) {
     const BYTE reds[6] = {0, 0, 100, 0, 0, 100};
     int16_t colorErrors[6] = {};
     SinkOneRow(out, 2);
-    DitherRow(reds, out.data(), 2, nullptr, table.data(), 3, colorErrors);
+    DitherRow(RowSink, reds, out.data(), 2, nullptr, table.data(), 3, colorErrors);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[1], 1);
     EXPECT_EQ(std::vector<int16_t>(colorErrors, colorErrors + 6), (std::vector<int16_t>{0, 0, 31 - 21, 0, 0, -35 + 7}));
@@ -346,6 +346,7 @@ TEST_F(Resize, DrawsEachRowAtItsLineFromTheTop) {
     HGLOBAL dib = MakeDib(3, 2, 24, {}, [](int, int) { return 0x102030u; });
     HGLOBAL out = ResizeDib(dib, 5, 4, VgaDitherColors, 16, HDC(7), nullptr);
     EXPECT_EQ(lines, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(RowSink.deviceContext, HDC()) << "the sink stops drawing when the resize ends";
     lines.clear();
     GlobalFree(out);
     out = ResizeDib(dib, 5, 4, nullptr, 0, HDC(7), nullptr);
