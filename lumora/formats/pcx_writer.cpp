@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "byte_order.h"
 #include "image/packed_dib.h"
 #include "pixel_source.h"
 
@@ -9,11 +10,6 @@ namespace {
 
 constexpr int kPcxHeaderSize = 128;
 constexpr int kMaxRun = 63;
-
-void putWord(BYTE* p, unsigned v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-}
 
 }  // namespace
 
@@ -56,22 +52,37 @@ int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
     SetupPixelSource(block + h.biSize + ColorTableBytes(block), stride, bits == 1 ? 8 : bits, lineBytes, height, TRUE);
     StartOutput(file);
 
+    //    0  1  manufacturer 0x0A
+    //    1  1  version 5
+    //    2  1  encoding 1: run-length
+    //    3  1  bits per pixel of a plane
+    //    4  8  window: left, top, right, bottom
+    //   12  4  horizontal and vertical resolution: the width and height
+    //   16 48  16-colour palette, red-green-blue triples
+    //   64  1  reserved
+    //   65  1  planes
+    //   66  2  bytes per line of a plane
+    //   68 60  zero
     BYTE header[kPcxHeaderSize] = {};
-    header[0] = 0x0A;
-    header[1] = 5;
-    header[2] = 1;
-    header[3] = BYTE(bits == 1 ? 1 : 8);
-    putWord(header + 8, width - 1u);
-    putWord(header + 10, height - 1u);
-    putWord(header + 12, width);
-    putWord(header + 14, height);
+    LittleEndianWriter out(header, sizeof header);
+    out.u8(0x0A);
+    out.u8(5);
+    out.u8(1);
+    out.u8(BYTE(bits == 1 ? 1 : 8));
+    out.u16(0);
+    out.u16(0);
+    out.u16(uint16_t(width - 1u));
+    out.u16(uint16_t(height - 1u));
+    out.u16(width);
+    out.u16(height);
     for (int i = 0; i < n && i < 16; ++i) {
-        header[16 + 3 * i] = colors[i].rgbRed;
-        header[17 + 3 * i] = colors[i].rgbGreen;
-        header[18 + 3 * i] = colors[i].rgbBlue;
+        out.u8(colors[i].rgbRed);
+        out.u8(colors[i].rgbGreen);
+        out.u8(colors[i].rgbBlue);
     }
-    header[65] = 1;
-    putWord(header + 66, lineBytes);
+    out.seek(65);
+    out.u8(1);
+    out.u16(lineBytes);
     WriteOutputDirect(header, sizeof header);
 
     for (int row = 0; row < height; ++row) {

@@ -3,18 +3,11 @@
 #include <cstring>
 
 #include "image/packed_dib.h"
+#include "interlace.h"
 
 int16_t InterlaceGif;
 PixelSourceState PixelSource;
 OutputBufferState OutputBuffer;
-
-namespace {
-
-constexpr int kPasses = 4;
-constexpr int kInterlaceStep[kPasses] = {8, 8, 4, 2};
-constexpr int kInterlaceFirst[kPasses] = {0, 4, 2, 1};
-
-}  // namespace
 
 void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t width, uint16_t height,
                       BOOL bottomUp) {
@@ -40,11 +33,9 @@ int NextPixelNewRow() {
     int32_t memoryRow = s.bottomUp ? s.height - 1 - s.y : s.y;
     s.bytePtr = s.area + DWORD(memoryRow) * s.stride;
     if (InterlaceGif) {
-        s.y += kInterlaceStep[s.pass < kPasses ? s.pass : kPasses - 1];
-        // Past the last pass the rows have all been handed out; the tables end there.
-        while (s.y >= s.height && s.pass < kPasses) {
-            if (++s.pass < kPasses) s.y = kInterlaceFirst[s.pass];
-        }
+        // Past the last pass the rows have all been handed out; the table ends there.
+        if (s.pass < kInterlacePasses) NextInterlacedRow(s.y, s.pass, 0, s.height);
+        else s.y += kInterlacePass[kInterlacePasses - 1].step;
     } else {
         ++s.y;
     }

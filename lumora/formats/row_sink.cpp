@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "interlace.h"
 #include "row_sink_screen.h"
 #include "shell/document.h"
 
@@ -11,9 +12,6 @@ RowSinkRecord RowSink;
 GifImageRecord GifImage;
 
 namespace {
-
-constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
-constexpr int32_t kPassFirstRow[4] = {0, 4, 2, 1};
 
 RowSinkRecord& S = RowSink;
 
@@ -23,15 +21,7 @@ inline void clearRowTail() {
 
 void advanceRow() {
     if (S.interlaced) {
-        S.currentRow += kPassStep[S.pass];
-        while (S.currentRow >= S.interlaceBottom) {
-            if (++S.pass >= 4) {
-                S.pass = 4;
-                S.rowsExhausted = TRUE;
-                break;
-            }
-            S.currentRow = S.interlaceTop + kPassFirstRow[S.pass];
-        }
+        if (!NextInterlacedRow(S.currentRow, S.pass, S.interlaceTop, S.interlaceBottom)) S.rowsExhausted = TRUE;
     } else {
         S.currentRow += 1;
         if (S.currentRow >= S.height) S.currentRow = 0;

@@ -18,8 +18,6 @@ int16_t SelectionShown;
 
 namespace {
 
-constexpr int kFromStart = 0;
-
 void MakeDisplayBitmapIfWanted() {
     if (!UseDisplayBitmaps || DIBOnly || !ImageDib) return;
     if (DisplayBitmap) DeleteObject(DisplayBitmap);
@@ -33,7 +31,7 @@ void DecodeOntoScreen(HWND window, HDC dc) {
     auto* info = static_cast<BITMAPINFOHEADER*>(GlobalLock(DisplayInfo));
     OFSTRUCT of;
     HFILE file = dib && info ? OpenFile(CurrentFileName, &of, OF_READ) : HFILE_ERROR;
-    if (file == HFILE_ERROR || _llseek(file, ImageDataOffset, kFromStart) != ImageDataOffset) {
+    if (file == HFILE_ERROR || _llseek(file, ImageDataOffset, FILE_BEGIN) != ImageDataOffset) {
         if (file != HFILE_ERROR) _lclose(file);
         if (dib) GlobalUnlock(ImageDib);
         if (info) GlobalUnlock(DisplayInfo);

@@ -225,4 +225,26 @@ TEST(DibToRgb, RefusesWhatItCannotShow) {
     }
 }
 
+TEST(PackedDib, ColourTriplesWidenToQuadsInEitherOrder) {
+    struct Case {
+        TripleOrder order;
+        std::vector<BYTE> quads;
+    } cases[] = {
+        {TripleOrder::kRedFirst, {3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0}},
+        {TripleOrder::kBlueFirst, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.order));
+        // The triples at the start of the table itself, as a reader places them, and in a separate place.
+        std::vector<BYTE> table = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE, 0xEE};
+        WidenColorTriples(table.data(), table.data(), 3, c.order);
+        EXPECT_EQ(std::vector<BYTE>(table.begin(), table.begin() + 12), c.quads);
+        EXPECT_EQ(table[12], 0xEE) << "nothing past the last entry";
+        const BYTE triples[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        std::vector<BYTE> apart(12, 0xEE);
+        WidenColorTriples(triples, apart.data(), 3, c.order);
+        EXPECT_EQ(apart, c.quads);
+    }
+}
+
 }  // namespace
