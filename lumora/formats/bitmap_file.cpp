@@ -274,12 +274,12 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
 }
 
 BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block) {
-    BITMAPINFOHEADER h;
-    if (!block || !GetDibHeader(block, &h)) return 0;
     // Only a 40-byte header says how much pixel data follows, and all of it must lie in the block.
-    const DWORD tableBytes = ColorTableBytes(&h);
+    DibView picture(block, DibRules{.form = DibForm::kStored});
+    if (!picture) return 0;
+    const BITMAPINFOHEADER& h = picture.header;
+    const DWORD tableBytes = picture.headerBytes - h.biSize;
     const uint64_t content = uint64_t(h.biSize) + tableBytes + h.biSizeImage;
-    if (h.biSize != 40 || content > GlobalSize(block)) return 0;
     const uint64_t total = 14 + content;
     const uint64_t padded = (total + 3) & ~uint64_t(3);
     if (padded > 0xFFFFFFFF) return 0;
@@ -300,10 +300,9 @@ BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block) {
     const BYTE zeros[3] = {0, 0, 0};
     const UINT padding = UINT(padded - total);
 
-    const void* p = GlobalLock(block);
-    bool ok = p && _lwrite(file, head, sizeof head) == sizeof head && WriteHuge(file, p, DWORD(content)) == content &&
+    bool ok = _lwrite(file, head, sizeof head) == sizeof head &&
+              WriteHuge(file, picture.block, DWORD(content)) == content &&
               (padding == 0 || _lwrite(file, zeros, padding) == padding);
-    if (p) GlobalUnlock(block);
     if (_lclose(file) != 0) ok = false;
     return ok ? 1 : 0;
 }

@@ -182,26 +182,18 @@ int EncodeLzw(int codeSize) {
 }
 
 int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
-    if (!dib) return 0;
-    OFSTRUCT of;
-    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
+    DibView picture;
+    HFILE file = CreatePictureFile(fileName, dib, picture);
     if (file == HFILE_ERROR) return 0;
-    BITMAPINFOHEADER h;
-    BYTE* block = LockWritablePicture(dib, h);
-    if (!block) {
-        _lclose(file);
-        return 0;
-    }
-    int bits = h.biBitCount;
-    uint16_t width = uint16_t(h.biWidth);
-    uint16_t height = uint16_t(h.biHeight);
-    const auto* colors = reinterpret_cast<const RGBQUAD*>(block + h.biSize);
-    SetupPixelSource(block + h.biSize + ColorTableBytes(block), RowStride(DWORD(h.biWidth), DWORD(bits)), bits, width,
-                     height, TRUE);
+    int bits = picture.bits;
+    uint16_t width = uint16_t(picture.width);
+    uint16_t height = uint16_t(picture.height);
+    const RGBQUAD* colors = picture.colors();
+    SetupPixelSource(picture.pixels, picture.rowLength, bits, width, height, TRUE);
     StartOutput(file);
 
     // An 8-bit pixel cannot name more than 256 colours, whatever biClrUsed claims.
-    int n = ColorCount(block);
+    int n = ColorCount(picture.block);
     if (n > (1 << bits)) n = 1 << bits;
     int b = 0;
     for (int v = n - 1; v > 0; v >>= 1) ++b;
@@ -247,13 +239,11 @@ int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
     if (WriteHuge(file, descriptor, sizeof descriptor) != sizeof descriptor) OutputBuffer.failed = TRUE;
 
     if (EncodeLzw(b) < 0) {
-        GlobalUnlock(dib);
         _lclose(file);
         return 0;
     }
     PutByte(0x3B);
     FlushOutput();
-    GlobalUnlock(dib);
     bool closed = _lclose(file) == 0;
     return OutputBuffer.failed || !closed ? 0 : 1;
 }

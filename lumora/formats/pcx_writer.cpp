@@ -28,28 +28,20 @@ void WritePcxRun(int value, int count) {
 }
 
 int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
-    if (!dib) return 0;
-    OFSTRUCT of;
-    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
+    DibView picture;
+    HFILE file = CreatePictureFile(fileName, dib, picture);
     if (file == HFILE_ERROR) return 0;
-    BITMAPINFOHEADER h;
-    BYTE* block = LockWritablePicture(dib, h);
-    if (!block) {
-        _lclose(file);
-        return 0;
-    }
-    int bits = h.biBitCount;
-    DWORD stride = RowStride(DWORD(h.biWidth), DWORD(bits));
-    uint16_t width = uint16_t(h.biWidth);
-    uint16_t height = uint16_t(h.biHeight);
-    const auto* colors = reinterpret_cast<const RGBQUAD*>(block + h.biSize);
-    int n = ColorCount(block);
+    int bits = picture.bits;
+    uint16_t width = uint16_t(picture.width);
+    uint16_t height = uint16_t(picture.height);
+    const RGBQUAD* colors = picture.colors();
+    int n = ColorCount(picture.block);
     if (n > (1 << bits)) n = 1 << bits;
 
     // A 1-bit image goes out as its row bytes, so the source hands out whole bytes.
     uint16_t lineBytes = bits == 1 ? uint16_t((width + 7) / 8) : width;
     InterlaceGif = 0;
-    SetupPixelSource(block + h.biSize + ColorTableBytes(block), stride, bits == 1 ? 8 : bits, lineBytes, height, TRUE);
+    SetupPixelSource(picture.pixels, picture.rowLength, bits == 1 ? 8 : bits, lineBytes, height, TRUE);
     StartOutput(file);
 
     //    0  1  manufacturer 0x0A
@@ -112,7 +104,6 @@ int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
         }
     }
     FlushOutput();
-    GlobalUnlock(dib);
     bool closed = _lclose(file) == 0;
     return OutputBuffer.failed || !closed ? 0 : 1;
 }

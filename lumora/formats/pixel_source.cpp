@@ -93,20 +93,14 @@ void FlushOutput() {
     OutputBuffer.count = 0;
 }
 
-BYTE* LockWritablePicture(HGLOBAL dib, BITMAPINFOHEADER& h) {
-    auto* block = static_cast<BYTE*>(dib ? GlobalLock(dib) : nullptr);
-    if (!block) return nullptr;
-    std::memcpy(&h, block, sizeof h);
-    const int bits = h.biBitCount;
-    bool usable = h.biSize == 40 && (bits == 1 || bits == 4 || bits == 8) && h.biCompression == BI_RGB &&
-                  h.biWidth >= 1 && h.biWidth <= 0xFFFF && h.biHeight >= 1 && h.biHeight <= 0xFFFF;
-    if (usable) {
-        uint64_t rows = uint64_t(RowStride(DWORD(h.biWidth), DWORD(bits))) * DWORD(h.biHeight);
-        usable = uint64_t(h.biSize) + ColorTableBytes(&h) + rows <= GlobalSize(dib);
+HFILE CreatePictureFile(LPCSTR fileName, HGLOBAL dib, DibView& view) {
+    if (!dib) return HFILE_ERROR;
+    OFSTRUCT of;
+    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
+    if (file == HFILE_ERROR) return HFILE_ERROR;
+    if (!view.Lock(dib, DibRules{.form = DibForm::kPlainIndexed, .maxSide = 0xFFFF})) {
+        _lclose(file);
+        return HFILE_ERROR;
     }
-    if (!usable) {
-        GlobalUnlock(dib);
-        return nullptr;
-    }
-    return block;
+    return file;
 }

@@ -88,6 +88,61 @@ BOOL GetDibHeader(HGLOBAL block, BITMAPINFOHEADER* out) {
     return 1;
 }
 
+namespace {
+
+bool bitCountTaken(DibForm form, WORD bits) {
+    if (bits == 1 || bits == 4 || bits == 8) return true;
+    return bits == 24 && form == DibForm::kPlain;
+}
+
+}  // namespace
+
+bool DibView::Lock(HGLOBAL dib, const DibRules& rules) {
+    Unlock();
+    header = BITMAPINFOHEADER{};
+    headerBytes = rowLength = 0;
+    width = height = bits = 0;
+    auto refuse = [this](DibFault why) {
+        fault = why;
+        return false;
+    };
+    BITMAPINFOHEADER& h = header;
+    if (!dib || !GetDibHeader(dib, &h)) return refuse(DibFault::kNoBlock);
+    if (h.biSize != 40) return refuse(DibFault::kHeaderSize);
+    const DWORD tableBytes = ColorTableBytes(&h);
+    uint64_t pixelBytes = h.biSizeImage;
+    if (rules.form != DibForm::kStored) {
+        if (h.biCompression != BI_RGB) return refuse(DibFault::kCompression);
+        if (!bitCountTaken(rules.form, h.biBitCount)) return refuse(DibFault::kBitCount);
+        if (h.biWidth < 1 || h.biHeight < 1 || h.biWidth > rules.maxSide || h.biHeight > rules.maxSide ||
+            uint64_t(DWORD(h.biWidth)) * h.biBitCount > 0xFFFFFFE0u)
+            return refuse(DibFault::kSize);
+        if (rules.wholeColorTable && DWORD(ColorCount(&h)) * 4 != tableBytes) return refuse(DibFault::kColorTable);
+        const DWORD minRow = RowStride(DWORD(h.biWidth), h.biBitCount);
+        rowLength = rules.rows == RowLengthFrom::kWidth ? minRow : h.biSizeImage / DWORD(h.biHeight);
+        if (rowLength < minRow) return refuse(DibFault::kPixelBytes);
+        pixelBytes = uint64_t(rowLength) * DWORD(h.biHeight);
+    }
+    if (uint64_t(h.biSize) + tableBytes + pixelBytes > GlobalSize(dib)) return refuse(DibFault::kPixelBytes);
+    block = static_cast<BYTE*>(GlobalLock(dib));
+    if (!block) return refuse(DibFault::kNoBlock);
+    handle = dib;
+    headerBytes = h.biSize + tableBytes;
+    pixels = block + headerBytes;
+    width = h.biWidth;
+    height = h.biHeight;
+    bits = h.biBitCount;
+    fault = DibFault::kNone;
+    return true;
+}
+
+void DibView::Unlock() {
+    if (block) GlobalUnlock(handle);
+    block = nullptr;
+    pixels = nullptr;
+    handle = 0;
+}
+
 HGLOBAL InfoFromEntries(const BITMAPINFOHEADER* header, const PALETTEENTRY* entries) {
     if (!header || header->biSize != 40) return 0;
     UINT n = ColorCount(header);

@@ -225,6 +225,64 @@ TEST(DibToRgb, RefusesWhatItCannotShow) {
     }
 }
 
+// Each rule of the view on its own: the first check a picture breaks is the fault named, and a refused
+// picture is left unlocked.
+TEST(DibView, RefusesByTheRulesAndLocksOnlyWhileItLives) {
+    const DibRules plain{};
+    const DibRules indexed{.form = DibForm::kPlainIndexed, .maxSide = 0xFFFF};
+    const DibRules stored{.form = DibForm::kStored};
+    const DibRules sizedRows{.rows = RowLengthFrom::kSizeImage};
+    const DibRules small{.maxSide = 3, .wholeColorTable = true};
+    BITMAPINFOHEADER rle = Info(4, 4, 8, 0, 10);
+    rle.biCompression = BI_RLE8;
+    BITMAPINFOHEADER core = Info(4, 4, 8);
+    core.biSize = 12;
+    struct Case {
+        const char* what;
+        BITMAPINFOHEADER header;
+        DWORD blockSize;
+        DibRules rules;
+        DibFault fault;
+        DWORD rowLength;
+    } cases[] = {
+        {"8 bits, rows that fit", Info(5, 4, 8), 40 + 1024 + 32, plain, DibFault::kNone, 8},
+        {"one byte short", Info(5, 4, 8), 40 + 1024 + 31, plain, DibFault::kPixelBytes, 0},
+        {"core header", core, 40 + 1024 + 32, plain, DibFault::kHeaderSize, 0},
+        {"RLE8, plain rows wanted", rle, 40 + 1024 + 10, plain, DibFault::kCompression, 0},
+        {"RLE8 kept as stored", rle, 40 + 1024 + 10, stored, DibFault::kNone, 0},
+        {"RLE8 stored, runs past the block", rle, 40 + 1024 + 9, stored, DibFault::kPixelBytes, 0},
+        {"24 bits", Info(2, 2, 24), 40 + 16, plain, DibFault::kNone, 8},
+        {"24 bits, indexed wanted", Info(2, 2, 24), 40 + 16, indexed, DibFault::kBitCount, 0},
+        {"16 bits", Info(2, 2, 16), 40 + 16, plain, DibFault::kBitCount, 0},
+        {"no rows", Info(2, 0, 8), 40 + 1024, plain, DibFault::kSize, 0},
+        {"wider than allowed", Info(4, 1, 1), 40 + 8 + 4, small, DibFault::kSize, 0},
+        {"row bytes past 32 bits", Info(0x7FFFFFFF, 1, 24), 40 + 16, plain, DibFault::kSize, 0},
+        {"table wraps at 16 bits", Info(2, 2, 8, 0x4000), 40 + 16, small, DibFault::kColorTable, 0},
+        {"rows from biSizeImage", Info(2, 2, 8, 0, 24), 40 + 1024 + 24, sizedRows, DibFault::kNone, 12},
+        {"biSizeImage rows too short", Info(5, 2, 8, 0, 14), 40 + 1024 + 16, sizedRows, DibFault::kPixelBytes, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> bytes(c.blockSize);
+        std::memcpy(bytes.data(), &c.header, sizeof c.header);
+        HGLOBAL block = BlockOf(bytes.data(), bytes.size());
+        {
+            DibView view(block, c.rules);
+            EXPECT_EQ(view.fault, c.fault);
+            EXPECT_EQ(bool(view), c.fault == DibFault::kNone);
+            EXPECT_EQ(GlobalFlags(block) & 0xFF, view ? 1u : 0u);
+            if (view) {
+                EXPECT_EQ(view.rowLength, c.rowLength);
+                EXPECT_EQ(view.pixels, view.block + 40 + ColorTableBytes(&c.header));
+            }
+        }
+        EXPECT_EQ(GlobalFlags(block) & 0xFF, 0u) << "unlocked when the view goes";
+        GlobalFree(block);
+    }
+    DibView none(HGLOBAL(), plain);
+    EXPECT_EQ(none.fault, DibFault::kNoBlock);
+}
+
 TEST(PackedDib, ColourTriplesWidenToQuadsInEitherOrder) {
     struct Case {
         TripleOrder order;
