@@ -24,7 +24,7 @@ bool seekTo(HFILE file, LONG position) { return _llseek(file, position, FILE_BEG
 //    3  2  top
 //    5  2  width
 //    7  2  height
-//    9  1  flags: a local colour table (0x80) of 2^(n + 1) entries, n in bits 0-2; interlaced rows (0x40)
+//    9  1  flags: a local colour table (0x80) of 2^(s + 1) entries, s in bits 0-2; interlaced rows (0x40)
 struct ImageDescriptor {
     BYTE separator = 0;
     uint16_t left = 0;
@@ -148,7 +148,7 @@ HGLOBAL ReadGifHeader(HFILE file) {
     //    0  6  "GIF87a" or "GIF89a"
     //    6  2  screen width
     //    8  2  screen height
-    //   10  1  flags: a global colour table (0x80) of 2^(n + 1) entries, n in bits 0-2
+    //   10  1  flags: a global colour table (0x80) of 2^(s + 1) entries, s in bits 0-2
     //   11  1  background colour index
     //   12  1  pixel aspect ratio (not used)
     BYTE head[13];

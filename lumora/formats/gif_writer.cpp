@@ -182,19 +182,15 @@ int EncodeLzw(int codeSize) {
 }
 
 int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
-    DibView picture;
+    PictureToWrite picture;
     HFILE file = CreatePictureFile(fileName, dib, picture);
     if (file == HFILE_ERROR) return 0;
-    int bits = picture.bits;
-    uint16_t width = uint16_t(picture.width);
-    uint16_t height = uint16_t(picture.height);
-    const RGBQUAD* colors = picture.colors();
-    SetupPixelSource(picture.pixels, picture.rowLength, bits, width, height, TRUE);
+    const uint16_t width = picture.width, height = picture.height;
+    SetupPixelSource(picture.view.pixels, picture.view.rowLength, picture.bits, width, height, TRUE);
     StartOutput(file);
 
-    // An 8-bit pixel cannot name more than 256 colours, whatever biClrUsed claims.
-    int n = ColorCount(picture.block);
-    if (n > (1 << bits)) n = 1 << bits;
+    const RGBQUAD* colors = picture.colors;
+    const int n = picture.colorCount;
     int b = 0;
     for (int v = n - 1; v > 0; v >>= 1) ++b;
     int filler = 3 * (1 << b) - 3 * n;
@@ -203,7 +199,7 @@ int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
     //    0  6  "GIF87a"
     //    6  2  screen width
     //    8  2  screen height
-    //   10  1  flags: a global colour table (0x80) of 2^(n + 1) entries, n in bits 0-2
+    //   10  1  flags: a global colour table (0x80) of 2^(s + 1) entries, s in bits 0-2
     //   11  1  background colour index
     //   12  1  pixel aspect ratio, 0: not given
     BYTE header[13] = {};

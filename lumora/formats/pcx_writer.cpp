@@ -28,20 +28,18 @@ void WritePcxRun(int value, int count) {
 }
 
 int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
-    DibView picture;
+    PictureToWrite picture;
     HFILE file = CreatePictureFile(fileName, dib, picture);
     if (file == HFILE_ERROR) return 0;
-    int bits = picture.bits;
-    uint16_t width = uint16_t(picture.width);
-    uint16_t height = uint16_t(picture.height);
-    const RGBQUAD* colors = picture.colors();
-    int n = ColorCount(picture.block);
-    if (n > (1 << bits)) n = 1 << bits;
+    const int bits = picture.bits;
+    const uint16_t width = picture.width, height = picture.height;
+    const RGBQUAD* colors = picture.colors;
+    const int n = picture.colorCount;
 
     // A 1-bit image goes out as its row bytes, so the source hands out whole bytes.
     uint16_t lineBytes = bits == 1 ? uint16_t((width + 7) / 8) : width;
     InterlaceGif = 0;
-    SetupPixelSource(picture.pixels, picture.rowLength, bits == 1 ? 8 : bits, lineBytes, height, TRUE);
+    SetupPixelSource(picture.view.pixels, picture.view.rowLength, bits == 1 ? 8 : bits, lineBytes, height, TRUE);
     StartOutput(file);
 
     //    0  1  manufacturer 0x0A

@@ -1,5 +1,6 @@
 #include "pixel_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "image/packed_dib.h"
@@ -93,14 +94,20 @@ void FlushOutput() {
     OutputBuffer.count = 0;
 }
 
-HFILE CreatePictureFile(LPCSTR fileName, HGLOBAL dib, DibView& view) {
+HFILE CreatePictureFile(LPCSTR fileName, HGLOBAL dib, PictureToWrite& picture) {
     if (!dib) return HFILE_ERROR;
     OFSTRUCT of;
     HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
     if (file == HFILE_ERROR) return HFILE_ERROR;
+    DibView& view = picture.view;
     if (!view.Lock(dib, DibRules{.form = DibForm::kPlainIndexed, .maxSide = 0xFFFF})) {
         _lclose(file);
         return HFILE_ERROR;
     }
+    picture.bits = view.bits;
+    picture.width = uint16_t(view.width);
+    picture.height = uint16_t(view.height);
+    picture.colors = view.colors();
+    picture.colorCount = std::min(int(ColorCount(view.block)), 1 << view.bits);
     return file;
 }
