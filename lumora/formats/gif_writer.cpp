@@ -193,7 +193,6 @@ int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
     const int n = picture.colorCount;
     int b = 0;
     for (int v = n - 1; v > 0; v >>= 1) ++b;
-    int filler = 3 * (1 << b) - 3 * n;
 
     // Header and logical screen descriptor:
     //    0  6  "GIF87a"
@@ -209,12 +208,10 @@ int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
     screen.u16(height);
     screen.u8(BYTE(0x80 | (b - 1)));
     WriteOutputDirect(header, sizeof header);
-    for (int i = 0; i < n; ++i) {
-        PutByte(colors[i].rgbRed);
-        PutByte(colors[i].rgbGreen);
-        PutByte(colors[i].rgbBlue);
-    }
-    for (int i = 0; i < filler; ++i) PutByte(0);
+    // The table has 2^b entries; those past the picture's colours stay black.
+    BYTE table[3 * 256] = {};
+    NarrowColorTable(colors, DWORD(n), table);
+    PutBytes(table, 3 * (1 << b));
     FlushOutput();
 
     // Image descriptor:

@@ -1,5 +1,6 @@
 #include "pcx_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "byte_order.h"
@@ -65,11 +66,9 @@ int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
     out.u16(uint16_t(height - 1u));
     out.u16(width);
     out.u16(height);
-    for (int i = 0; i < n && i < 16; ++i) {
-        out.u8(colors[i].rgbRed);
-        out.u8(colors[i].rgbGreen);
-        out.u8(colors[i].rgbBlue);
-    }
+    BYTE sixteen[3 * 16] = {};
+    NarrowColorTable(colors, DWORD(std::min(n, 16)), sixteen);
+    out.bytes(sixteen, sizeof sixteen);
     out.seek(65);
     out.u8(1);
     out.u16(lineBytes);
@@ -94,12 +93,10 @@ int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
         for (int i = 0; i < 8 - height % 8; ++i) WritePcxRun(0, lineBytes);
     }
     if (bits != 1) {
+        BYTE palette[3 * 256] = {};
+        NarrowColorTable(colors, DWORD(n), palette);
         PutByte(0x0C);
-        for (int i = 0; i < 256; ++i) {
-            PutByte(i < n ? colors[i].rgbRed : 0);
-            PutByte(i < n ? colors[i].rgbGreen : 0);
-            PutByte(i < n ? colors[i].rgbBlue : 0);
-        }
+        PutBytes(palette, sizeof palette);
     }
     FlushOutput();
     bool closed = _lclose(file) == 0;

@@ -53,6 +53,14 @@ void WidenColorTriples(const BYTE* triples, BYTE* table, DWORD count, TripleOrde
     }
 }
 
+void NarrowColorTable(const RGBQUAD* colors, DWORD count, BYTE* triples) {
+    for (DWORD i = 0; i < count; ++i) {
+        triples[3 * i] = colors[i].rgbRed;
+        triples[3 * i + 1] = colors[i].rgbGreen;
+        triples[3 * i + 2] = colors[i].rgbBlue;
+    }
+}
+
 UINT ColorCount(const void* header) {
     LittleEndianReader in(static_cast<const BYTE*>(header), kInfoHeaderSize);
     if (in.u32() == 12) {

@@ -17,6 +17,8 @@ enum class TripleOrder { kRedFirst, kBlueFirst };
 // Widens `count` 3-byte entries into RGBQUADs with a zero reserved byte. Works from the last entry down, so
 // the entries may lie at the start of the table itself.
 void WidenColorTriples(const BYTE* triples, BYTE* table, DWORD count, TripleOrder order);
+// Narrows `count` RGBQUADs into red-first 3-byte entries, as GIF and PCX palettes hold them.
+void NarrowColorTable(const RGBQUAD* colors, DWORD count, BYTE* triples);
 
 UINT ColorCount(const void* header);
 UINT ColorTableBytes(const void* header);

@@ -305,4 +305,11 @@ TEST(PackedDib, ColourTriplesWidenToQuadsInEitherOrder) {
     }
 }
 
+TEST(PackedDib, ColourTablesNarrowToRedFirstTriples) {
+    const RGBQUAD colors[] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    std::vector<BYTE> triples(10, 0xEE);
+    NarrowColorTable(colors, 2, triples.data());
+    EXPECT_EQ(triples, (std::vector<BYTE>{3, 2, 1, 7, 6, 5, 0xEE, 0xEE, 0xEE, 0xEE}));
+}
+
 }  // namespace
