@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "formats/gif_reader.h"
+#include "formats/interlace.h"
 #include "platform_control.h"
 
 namespace {
 
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
-constexpr int kPassFirst[4] = {0, 4, 2, 1};
-constexpr int kPassStep[4] = {8, 8, 4, 2};
 
 std::filesystem::path Folder() {
     static const std::filesystem::path folder = [] {
@@ -56,8 +55,8 @@ const std::string& GifFile(bool interlaced) {
     EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, map);
     EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, interlaced, nullptr);
     if (interlaced) {
-        for (int pass = 0; pass < 4; ++pass)
-            for (int y = kPassFirst[pass]; y < kHeight; y += kPassStep[pass])
+        for (const InterlacePass& pass : kInterlacePass)
+            for (int y = pass.firstRow; y < kHeight; y += pass.step)
                 EGifPutLine(gif, &picture[size_t(y) * kWidth], kWidth);
     } else {
         for (int y = 0; y < kHeight; ++y) EGifPutLine(gif, &picture[size_t(y) * kWidth], kWidth);
@@ -103,8 +102,8 @@ void BM_GiflibDecodeGif(benchmark::State& state) {
         DGifGetImageDesc(gif);
         const int w = gif->Image.Width, h = gif->Image.Height;
         if (gif->Image.Interlace) {
-            for (int pass = 0; pass < 4; ++pass)
-                for (int y = kPassFirst[pass]; y < h; y += kPassStep[pass]) DGifGetLine(gif, &area[size_t(y) * w], w);
+            for (const InterlacePass& pass : kInterlacePass)
+                for (int y = pass.firstRow; y < h; y += pass.step) DGifGetLine(gif, &area[size_t(y) * w], w);
         } else {
             for (int y = 0; y < h; ++y) DGifGetLine(gif, &area[size_t(y) * w], w);
         }

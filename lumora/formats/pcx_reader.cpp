@@ -148,7 +148,7 @@ HGLOBAL ReadPcxHeader(HFILE file) {
     h.seek(65);
     const BYTE planes = h.u8();
     const uint16_t bytesPerLine = h.u16();
-    h.seek(kHeaderSize);
+    h.seek(kHeaderSize);  // the whole header must be in the file
     if (!h.ok()) return 0;
     P.bytesPerLine = bytesPerLine;
     int16_t bits = 0;

@@ -10,9 +10,6 @@
 #include "shell/document.h"
 #include "shell/wait_cursor.h"
 
-// USER calls made here (user.h declares them as well once the window manager is in).
-void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-
 const RGBTRIPLE LteGrayTable[13] = {
     {0, 0, 0},       {255, 0, 0},     {0, 0, 128},   {0, 0, 255},     {0, 128, 0},
     {128, 0, 128},   {128, 128, 128}, {128, 128, 0}, {0, 128, 128},   {255, 255, 0},
