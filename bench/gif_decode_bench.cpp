@@ -11,6 +11,7 @@
 
 #include "bench_support.h"
 #include "formats/gif_reader.h"
+#include "formats/interlace.h"
 #include "platform_control.h"
 
 namespace {
@@ -18,8 +19,6 @@ namespace {
 using bench::Folder;
 using bench::kHeight;
 using bench::kWidth;
-constexpr int kPassFirst[4] = {0, 4, 2, 1};
-constexpr int kPassStep[4] = {8, 8, 4, 2};
 
 // Rings of colour with a little noise, so that strings are of the lengths photographs give.
 std::vector<GifPixelType> Picture() {
@@ -49,8 +48,8 @@ const std::string& GifFile(bool interlaced) {
     EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, map);
     EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, interlaced, nullptr);
     if (interlaced) {
-        for (int pass = 0; pass < 4; ++pass)
-            for (int y = kPassFirst[pass]; y < kHeight; y += kPassStep[pass])
+        for (const InterlacePass& pass : kInterlacePass)
+            for (int y = pass.firstRow; y < kHeight; y += pass.step)
                 EGifPutLine(gif, &picture[size_t(y) * kWidth], kWidth);
     } else {
         for (int y = 0; y < kHeight; ++y) EGifPutLine(gif, &picture[size_t(y) * kWidth], kWidth);
@@ -81,8 +80,8 @@ void BM_GiflibDecodeGif(benchmark::State& state) {
         DGifGetImageDesc(gif);
         const int w = gif->Image.Width, h = gif->Image.Height;
         if (gif->Image.Interlace) {
-            for (int pass = 0; pass < 4; ++pass)
-                for (int y = kPassFirst[pass]; y < h; y += kPassStep[pass]) DGifGetLine(gif, &area[size_t(y) * w], w);
+            for (const InterlacePass& pass : kInterlacePass)
+                for (int y = pass.firstRow; y < h; y += pass.step) DGifGetLine(gif, &area[size_t(y) * w], w);
         } else {
             for (int y = 0; y < h; ++y) DGifGetLine(gif, &area[size_t(y) * w], w);
         }

@@ -305,6 +305,18 @@ bool expandRle(HGLOBAL& dib, std::string& why) {
     return true;
 }
 
+// An option whose step changes the picture's plain rows where they lie.
+auto inPlace(void (*transform)(HGLOBAL)) {
+    return [transform](const std::vector<std::string>&, Step& step, std::string&) {
+        step.apply = [transform](HGLOBAL& dib, std::string& why) {
+            if (!plainRows(dib, why)) return false;
+            transform(dib);
+            return true;
+        };
+        return true;
+    };
+}
+
 const std::vector<StepOption>& stepOptions() {
     static const std::vector<StepOption> options = {
         {"--format", 1, "gif|pcx|bmp|rle4|rle8: the output format (else taken from OUT's name)", makeFormat},
@@ -316,24 +328,8 @@ const std::vector<StepOption>& stepOptions() {
          [](const std::vector<std::string>&, Step&, std::string&) { return Output.keepAspect = true, true; }},
         {"--dither", 1, "vga|mono|altvga|winvga: reduce to 16 colours or black and white", makeDither},
         {"--crop", 1, "X,Y,W,H: keep only this rectangle (clamped to the picture)", makeCrop},
-        {"--mirror", 0, "exchange left and right",
-         [](const std::vector<std::string>&, Step& step, std::string&) {
-             step.apply = [](HGLOBAL& dib, std::string& why) {
-                 if (!plainRows(dib, why)) return false;
-                 MirrorDib(dib);
-                 return true;
-             };
-             return true;
-         }},
-        {"--flip", 0, "exchange top and bottom",
-         [](const std::vector<std::string>&, Step& step, std::string&) {
-             step.apply = [](HGLOBAL& dib, std::string& why) {
-                 if (!plainRows(dib, why)) return false;
-                 FlipDib(dib);
-                 return true;
-             };
-             return true;
-         }},
+        {"--mirror", 0, "exchange left and right", inPlace(MirrorDib)},
+        {"--flip", 0, "exchange top and bottom", inPlace(FlipDib)},
         {"--rotate", 0, "turn 90 degrees clockwise",
          [](const std::vector<std::string>&, Step& step, std::string&) {
              step.apply = [](HGLOBAL& dib, std::string& why) {

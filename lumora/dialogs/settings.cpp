@@ -54,6 +54,39 @@ int16_t parseBool(char (&text)[kValueText]) {
 
 bool gammaInRange(double value) { return std::fabs(value) > 0.1 && std::fabs(value) < 10.0; }
 
+constexpr SettingKey kKeys[] = {
+    {"ResizeToScale", SettingForm::kFlag, &ResizeToScale, nullptr, 1, SettingDefault::kCurrentOnLoad},
+    {"CleanBg", SettingForm::kFlag, &CleanBg, nullptr, 0, SettingDefault::kCurrentOnLoad},
+    {"DecodeToScreen", SettingForm::kFlag, &DecodeToScreen, nullptr, 1, SettingDefault::kCurrentOnLoad},
+    {"AltDitherPalette", SettingForm::kFlag, &AltDitherPalette, nullptr, 0, SettingDefault::kCurrentOnLoad},
+    {"WinVGAPalette", SettingForm::kFlag, &WinVGAPalette, nullptr, 0, SettingDefault::kSixteenColorDisplay},
+    {"ShadowDither", SettingForm::kFlag, &ShadowDither, nullptr, 0, SettingDefault::kCurrentOnLoad},
+    {"DIBOnly", SettingForm::kFlag, &DIBOnly, nullptr, 0, SettingDefault::kCurrentOnLoad},
+    {"AutoMin", SettingForm::kFlag, &AutoMin, nullptr, 0, SettingDefault::kCurrentOnLoad},
+    {"StretchPrint", SettingForm::kFlag, &StretchPrint, nullptr, 0, SettingDefault::kCurrentOnLoad},
+    {"LTEGray", SettingForm::kFlag, &LTEGray, nullptr, 0, SettingDefault::kCurrentOnLoad},
+    {"AutoResize", SettingForm::kInvertedFlag, &NoAutoResize, nullptr, 1, SettingDefault::kCurrentOnLoad},
+    {"SVGADisplay", SettingForm::kFlag, &SVGADisplay, nullptr, 1, SettingDefault::kCurrentOnLoad},
+    {"CompensatedDither", SettingForm::kFlag, &CompensatedDither, nullptr, 1, SettingDefault::kFixed},
+    {"WinVGADither", SettingForm::kFlag, &WinVGADither, nullptr, 0, SettingDefault::kSixteenColorDisplay},
+    {"QuickDither", SettingForm::kFlag, &QuickDither, nullptr, 0, SettingDefault::kSixteenColorDisplay},
+    {"ScreenGamma", SettingForm::kReal, nullptr, &ScreenGamma, 2.2f, SettingDefault::kFixed},
+    {"LabelAttributes", SettingForm::kFlag, &LabelAttributes, nullptr, 1, SettingDefault::kFixed},
+    {"ListOpenLoop", SettingForm::kFlag, &ListOpenLoop, nullptr, 0, SettingDefault::kFixed},
+    {"DelaySeconds", SettingForm::kWholeNumber, &DelaySeconds, nullptr, 5, SettingDefault::kFixed},
+};
+
+// The default in the file's terms, as saving compares with it.
+float defaultOf(const SettingKey& k) {
+    return k.defaultFrom == SettingDefault::kSixteenColorDisplay ? float(SixteenColorDisplay) : k.value;
+}
+
+// A flag's value in the file's terms.
+int16_t flagOf(const SettingKey& k) {
+    if (k.form == SettingForm::kInvertedFlag) return *k.number ? 0 : 1;
+    return *k.number;
+}
+
 }  // namespace
 
 int16_t ReadBoolSetting(LPCSTR key, int16_t defaultFlag) {
@@ -96,46 +129,34 @@ void SaveRealSetting(LPCSTR key, float current, float defaultValue) {
     if (current != inFile) WriteRealSetting(key, current);
 }
 
+std::span<const SettingKey> SettingKeys() { return kKeys; }
+
 void LoadSettings() {
-    ResizeToScale = ReadBoolSetting("ResizeToScale", ResizeToScale);
-    CleanBg = ReadBoolSetting("CleanBg", CleanBg);
-    DecodeToScreen = ReadBoolSetting("DecodeToScreen", DecodeToScreen);
-    AltDitherPalette = ReadBoolSetting("AltDitherPalette", AltDitherPalette);
-    WinVGAPalette = ReadBoolSetting("WinVGAPalette", SixteenColorDisplay);
-    ShadowDither = ReadBoolSetting("ShadowDither", ShadowDither);
-    DIBOnly = ReadBoolSetting("DIBOnly", DIBOnly);
-    AutoMin = ReadBoolSetting("AutoMin", AutoMin);
-    StretchPrint = ReadBoolSetting("StretchPrint", StretchPrint);
-    LTEGray = ReadBoolSetting("LTEGray", LTEGray);
-    NoAutoResize = ReadBoolSetting("AutoResize", NoAutoResize ? 0 : 1) ? 0 : 1;
-    SVGADisplay = ReadBoolSetting("SVGADisplay", SVGADisplay);
-    CompensatedDither = ReadBoolSetting("CompensatedDither", 1);
-    WinVGADither = ReadBoolSetting("WinVGADither", SixteenColorDisplay);
-    QuickDither = ReadBoolSetting("QuickDither", SixteenColorDisplay);
-    ScreenGamma = ReadRealSetting("ScreenGamma", 2.2f);
-    LabelAttributes = ReadBoolSetting("LabelAttributes", 1);
-    ListOpenLoop = ReadBoolSetting("ListOpenLoop", 0);
-    DelaySeconds = int16_t(GetPrivateProfileInt(kSettingsSection, "DelaySeconds", 5, kSettingsFile));
+    for (const SettingKey& k : kKeys) {
+        switch (k.form) {
+            case SettingForm::kFlag:
+            case SettingForm::kInvertedFlag: {
+                const int16_t fallback =
+                    k.defaultFrom == SettingDefault::kCurrentOnLoad ? flagOf(k) : int16_t(defaultOf(k));
+                const int16_t flag = ReadBoolSetting(k.key, fallback);
+                *k.number = k.form == SettingForm::kInvertedFlag ? (flag ? 0 : 1) : flag;
+                break;
+            }
+            case SettingForm::kReal: *k.real = ReadRealSetting(k.key, defaultOf(k)); break;
+            case SettingForm::kWholeNumber:
+                *k.number = int16_t(GetPrivateProfileInt(kSettingsSection, k.key, int(defaultOf(k)), kSettingsFile));
+                break;
+        }
+    }
 }
 
 void SaveSettings() {
-    SaveBoolSetting("ResizeToScale", ResizeToScale, 1);
-    SaveBoolSetting("CleanBg", CleanBg, 0);
-    SaveBoolSetting("DecodeToScreen", DecodeToScreen, 1);
-    SaveBoolSetting("AltDitherPalette", AltDitherPalette, 0);
-    SaveBoolSetting("WinVGAPalette", WinVGAPalette, SixteenColorDisplay);
-    SaveBoolSetting("ShadowDither", ShadowDither, 0);
-    SaveBoolSetting("DIBOnly", DIBOnly, 0);
-    SaveBoolSetting("AutoMin", AutoMin, 0);
-    SaveBoolSetting("StretchPrint", StretchPrint, 0);
-    SaveBoolSetting("LTEGray", LTEGray, 0);
-    SaveBoolSetting("AutoResize", NoAutoResize ? 0 : 1, 1);
-    SaveBoolSetting("SVGADisplay", SVGADisplay, 1);
-    SaveBoolSetting("CompensatedDither", CompensatedDither, 1);
-    SaveBoolSetting("WinVGADither", WinVGADither, SixteenColorDisplay);
-    SaveBoolSetting("QuickDither", QuickDither, SixteenColorDisplay);
-    SaveRealSetting("ScreenGamma", ScreenGamma, 2.2f);
-    SaveBoolSetting("LabelAttributes", LabelAttributes, 1);
-    SaveBoolSetting("ListOpenLoop", ListOpenLoop, 0);
-    SaveRealSetting("DelaySeconds", float(DelaySeconds), 5.0f);
+    for (const SettingKey& k : kKeys) {
+        switch (k.form) {
+            case SettingForm::kFlag:
+            case SettingForm::kInvertedFlag: SaveBoolSetting(k.key, flagOf(k), int16_t(defaultOf(k))); break;
+            case SettingForm::kReal: SaveRealSetting(k.key, *k.real, defaultOf(k)); break;
+            case SettingForm::kWholeNumber: SaveRealSetting(k.key, float(*k.number), defaultOf(k)); break;
+        }
+    }
 }

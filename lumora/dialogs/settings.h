@@ -1,6 +1,8 @@
 // The options of LUMORA.INI [Options]: one program-wide value per key, named after it.
 #pragma once
 
+#include <span>
+
 #include "windows.h"
 
 extern int16_t ResizeToScale;
@@ -32,6 +34,34 @@ void SaveBoolSetting(LPCSTR key, int16_t current, int16_t defaultFlag);
 float ReadRealSetting(LPCSTR key, float defaultValue);
 void WriteRealSetting(LPCSTR key, float value);
 void SaveRealSetting(LPCSTR key, float current, float defaultValue);
+
+// How a key's value is held and written.
+enum class SettingForm {
+    kFlag,          // "yes" or "no"
+    kInvertedFlag,  // "yes" or "no", the variable holding the opposite
+    kReal,          // "%g"
+    kWholeNumber,   // read as a decimal number, written as a real with "%g"
+};
+
+// Where a key's default comes from.
+enum class SettingDefault {
+    kFixed,                // the entry's value
+    kCurrentOnLoad,        // loading keeps the variable's value; saving compares with the entry's value
+    kSixteenColorDisplay,  // SixteenColorDisplay, on loading and on saving
+};
+
+// One key of [Options]. `value` is the default as the file says it (1 for "yes").
+struct SettingKey {
+    const char* key;
+    SettingForm form;
+    int16_t* number;  // flags and whole numbers
+    float* real;      // reals
+    float value;
+    SettingDefault defaultFrom;
+};
+
+// Every key, in the order LoadSettings reads and SaveSettings writes them.
+std::span<const SettingKey> SettingKeys();
 
 void LoadSettings();
 void SaveSettings();

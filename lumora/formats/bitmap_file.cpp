@@ -23,9 +23,6 @@ namespace {
 constexpr UINT kPiece = 32768;
 constexpr LONG kMaxDimension = 32767;     // row loops and window sizes use 16 bits
 constexpr uint64_t kMaxBlock = 0x7FFFFFFF;  // pixel offsets are 32-bit and positive
-constexpr int SEEK_FROM_START = 0;
-constexpr int SEEK_FROM_CURRENT = 1;
-constexpr int SEEK_FROM_END = 2;
 
 char failure[96];
 DecodeResult lastDecodeResult = DecodeResult::ok;
@@ -67,14 +64,24 @@ DecodeResult LastDecodeResult() { return lastDecodeResult; }
 HGLOBAL ReadImageHeader(HFILE file) {
     failure[0] = 0;
     FileRowsTopDown = 0;
-    const LONG start = _llseek(file, 0, SEEK_FROM_CURRENT);
-    const LONG end = start < 0 ? -1 : _llseek(file, 0, SEEK_FROM_END);
-    if (end < 0 || _llseek(file, start, SEEK_FROM_START) != start) return fail("cannot read the file");
+    const LONG start = _llseek(file, 0, FILE_CURRENT);
+    const LONG end = start < 0 ? -1 : _llseek(file, 0, FILE_END);
+    if (end < 0 || _llseek(file, start, FILE_BEGIN) != start) return fail("cannot read the file");
 
+    // A bitmap file header, or the start of a GIF or PCX file:
+    //    0  2  "BM"; "GI" starts a GIF file, a first byte of 0x0A a PCX file
+    //    2  4  the file's length (not used)
+    //    6  4  reserved
+    //   10  4  offset of the pixel data from the start of the file header
     BYTE head[14];
-    if (_lread(file, head, sizeof head) != sizeof head) return fail("file too short");
+    LittleEndianReader fields = ReadFields(file, head, sizeof head);
+    const BYTE first = fields.u8();
+    const BYTE second = fields.u8();
+    fields.seek(10);
+    const DWORD pixelOffset = fields.u32();
+    if (!fields.ok()) return fail("file too short");
     FileIsPcx = 0;
-    const bool gifSignature = head[0] == 'G' && head[1] == 'I';
+    const bool gifSignature = first == 'G' && second == 'I';
     if (gifSignature) {
         if (HGLOBAL block = ReadGifHeader(file)) {
             FileIsGif = 1;
@@ -82,7 +89,7 @@ HGLOBAL ReadImageHeader(HFILE file) {
         }
     } else {
         FileIsGif = 0;
-        if (head[0] == 0x0A) {
+        if (first == 0x0A) {
             if (HGLOBAL block = ReadPcxHeader(file)) {
                 FileIsPcx = 1;
                 return block;
@@ -90,12 +97,25 @@ HGLOBAL ReadImageHeader(HFILE file) {
         }
     }
 
-    const bool fileHeader = head[0] == 'B' && head[1] == 'M';
-    DWORD offBits = 0;
-    if (fileHeader) offBits = LittleEndianReader(head + 10, 4).u32();
+    const bool fileHeader = first == 'B' && second == 'M';
+    const DWORD offBits = fileHeader ? pixelOffset : 0;
     const LONG headerStart = start + (fileHeader ? LONG(sizeof head) : 0);
-    _llseek(file, headerStart, SEEK_FROM_START);
+    _llseek(file, headerStart, FILE_BEGIN);
 
+    // A core header (12 bytes) or an info header (40 bytes); both need 40 bytes of file to be taken:
+    //    0  4  size of the header: 12 or 40
+    //          core header                     info header
+    //    4  2  width                      4  4  width
+    //    6  2  height                     8  4  height, negative for rows stored top-down
+    //    8  2  planes                    12  2  planes
+    //   10  2  bits per pixel            14  2  bits per pixel
+    //                                    16  4  compression: BI_RGB, BI_RLE8, BI_RLE4
+    //                                    20  4  size of the pixel data
+    //                                    24  8  pixels per metre, horizontal and vertical
+    //                                    32  4  colours used
+    //                                    36  4  colours important
+    // The colour table follows: 3-byte entries (blue, green, red) after a core header, 4-byte after an info
+    // header.
     BYTE raw[40] = {};
     const UINT got = _lread(file, raw, sizeof raw);
     LittleEndianReader in(raw, sizeof raw);
@@ -124,7 +144,7 @@ HGLOBAL ReadImageHeader(HFILE file) {
         if (h.biClrUsed > 0xFFFF) declaredColors = h.biClrUsed;
     } else if (gifSignature) {
         return fail("not a readable GIF file");
-    } else if (head[0] == 0x0A) {
+    } else if (first == 0x0A) {
         return fail("not a readable PCX file");
     } else if (fileHeader) {
         return fail("bitmap header of %lu bytes not supported", static_cast<unsigned long>(headerSize));
@@ -178,26 +198,18 @@ HGLOBAL ReadImageHeader(HFILE file) {
         return fail("not enough memory");
     }
     std::memcpy(p, &h, sizeof h);
-    _llseek(file, headerStart + LONG(headerSize), SEEK_FROM_START);
+    _llseek(file, headerStart + LONG(headerSize), FILE_BEGIN);
     if (colors > 0) {
         // A short table leaves the missing entries zero.
         BYTE* table = p + 40;
         _lread(file, table, UINT(entrySize * colors));
-        if (entrySize == 3) {
-            for (DWORD i = colors; i-- > 0;) {
-                BYTE blue = table[3 * i], green = table[3 * i + 1], red = table[3 * i + 2];
-                table[4 * i] = blue;
-                table[4 * i + 1] = green;
-                table[4 * i + 2] = red;
-                table[4 * i + 3] = 0;
-            }
-        }
+        if (entrySize == 3) WidenColorTriples(table, table, colors, TripleOrder::kBlueFirst);
     }
     if (offBits != 0) {
-        _llseek(file, start + LONG(offBits), SEEK_FROM_START);
+        _llseek(file, start + LONG(offBits), FILE_BEGIN);
     } else if (surplusEntries > 0) {
-        uint64_t pixelStart = uint64_t(_llseek(file, 0, SEEK_FROM_CURRENT)) + surplusEntries * entrySize;
-        _llseek(file, LONG(std::min<uint64_t>(pixelStart, fileLength)), SEEK_FROM_START);
+        uint64_t pixelStart = uint64_t(_llseek(file, 0, FILE_CURRENT)) + surplusEntries * entrySize;
+        _llseek(file, LONG(std::min<uint64_t>(pixelStart, fileLength)), FILE_BEGIN);
     }
     GlobalUnlock(block);
     return block;
@@ -231,9 +243,9 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
     GetDibHeader(block, &h);
     if (!pixelAreaIsSound(h)) return giveUp("inconsistent image header");
     // A compressed stream is kept whole, so all of it must be in the file.
-    const LONG position = _llseek(file, 0, SEEK_FROM_CURRENT);
-    const LONG fileLength = _llseek(file, 0, SEEK_FROM_END);
-    _llseek(file, position, SEEK_FROM_START);
+    const LONG position = _llseek(file, 0, FILE_CURRENT);
+    const LONG fileLength = _llseek(file, 0, FILE_END);
+    _llseek(file, position, FILE_BEGIN);
     if (h.biCompression != BI_RGB && uint64_t(h.biSizeImage) > uint64_t(std::max<LONG>(fileLength, 0))) {
         char why[64];
         std::snprintf(why, sizeof why, "pixel data size %lu larger than the file",
@@ -269,12 +281,12 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
 }
 
 BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block) {
-    BITMAPINFOHEADER h;
-    if (!block || !GetDibHeader(block, &h)) return 0;
     // Only a 40-byte header says how much pixel data follows, and all of it must lie in the block.
-    const DWORD tableBytes = ColorTableBytes(&h);
+    DibView picture(block, DibRules{.form = DibForm::kStored});
+    if (!picture) return 0;
+    const BITMAPINFOHEADER& h = picture.header;
+    const DWORD tableBytes = picture.headerBytes - h.biSize;
     const uint64_t content = uint64_t(h.biSize) + tableBytes + h.biSizeImage;
-    if (h.biSize != 40 || content > GlobalSize(block)) return 0;
     const uint64_t total = 14 + content;
     const uint64_t padded = (total + 3) & ~uint64_t(3);
     if (padded > 0xFFFFFFFF) return 0;
@@ -282,20 +294,22 @@ BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block) {
     OFSTRUCT of;
     HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
     if (file == HFILE_ERROR) return 0;
-    BYTE head[14];
-    head[0] = 'B';
-    head[1] = 'M';
-    PutLE32(head + 2, DWORD(padded));  // the file's length in bytes
-    PutLE16(head + 6, 0);
-    PutLE16(head + 8, 0);
-    PutLE32(head + 10, 14 + h.biSize + tableBytes);
+    //    0  2  "BM"
+    //    2  4  the file's length in bytes
+    //    6  4  reserved, zero
+    //   10  4  offset of the pixel data
+    BYTE head[14] = {};
+    LittleEndianWriter out(head, sizeof head);
+    out.bytes("BM", 2);
+    out.u32(DWORD(padded));
+    out.u32(0);
+    out.u32(14 + h.biSize + tableBytes);
     const BYTE zeros[3] = {0, 0, 0};
     const UINT padding = UINT(padded - total);
 
-    const void* p = GlobalLock(block);
-    bool ok = p && _lwrite(file, head, sizeof head) == sizeof head && WriteHuge(file, p, DWORD(content)) == content &&
+    bool ok = _lwrite(file, head, sizeof head) == sizeof head &&
+              WriteHuge(file, picture.block, DWORD(content)) == content &&
               (padding == 0 || _lwrite(file, zeros, padding) == padding);
-    if (p) GlobalUnlock(block);
     if (_lclose(file) != 0) ok = false;
     return ok ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // image, writing a BMP, and moving large pixel areas between files and memory.
 #pragma once
 
+#include "byte_order.h"
 #include "decode_result.h"
 #include "windows.h"
 
@@ -16,6 +17,13 @@ HGLOBAL LoadImageFile(LPCSTR fileName);
 // Writes the PackedDib as a BMP file with a 14-byte file header. 1 on success, 0 when there is no valid
 // block, the file cannot be created or a write fails.
 BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block);
+
+// Reads `size` bytes of a file structure into `buffer` and gives a reader over what the read filled: fewer
+// bytes after a short read, none after a failed one, so a truncated structure fails the reader.
+inline LittleEndianReader ReadFields(HFILE file, BYTE* buffer, UINT size) {
+    const UINT got = _lread(file, buffer, size);
+    return LittleEndianReader(buffer, got == HFILE_IO_ERROR ? 0 : got);
+}
 
 // Move `count` bytes between a file and memory in pieces of 32768 bytes. Return `count`, or 0 on a short
 // transfer.

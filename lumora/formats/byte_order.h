@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Reads fields from a byte range; a read past the end yields 0 and marks the reader failed.
 class LittleEndianReader {
@@ -46,14 +47,39 @@ private:
     bool failed_ = false;
 };
 
-inline void PutLE16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
+// Writes fields of a fixed layout into a byte range, zero-filled by the caller where the layout has gaps. A
+// field that does not fit is dropped whole: the layout, not the writer, decides the size.
+class LittleEndianWriter {
+public:
+    LittleEndianWriter(uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-inline void PutLE32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
+    void u8(uint8_t v) {
+        if (have(1)) data_[pos_++] = v;
+    }
+    void u16(uint16_t v) {
+        if (!have(2)) return;
+        data_[pos_] = uint8_t(v);
+        data_[pos_ + 1] = uint8_t(v >> 8);
+        pos_ += 2;
+    }
+    void u32(uint32_t v) {
+        if (!have(4)) return;
+        for (int i = 0; i < 4; ++i) data_[pos_ + i] = uint8_t(v >> (8 * i));
+        pos_ += 4;
+    }
+    void bytes(const void* from, size_t n) {
+        if (!have(n)) return;
+        std::memcpy(data_ + pos_, from, n);
+        pos_ += n;
+    }
+    void seek(size_t pos) { pos_ = pos < size_ ? pos : size_; }
+    size_t position() const { return pos_; }
+
+private:
+    bool have(size_t n) const { return size_ - pos_ >= n; }
+
+    uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+

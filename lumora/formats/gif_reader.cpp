@@ -2,9 +2,13 @@
 #include "gif_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "byte_order.h"
 #include "control/operation_control.h"
+#include "formats/bitmap_file.h"
+#include "image/packed_dib.h"
+#include "interlace.h"
 #include "lzw_decoder.h"
 #include "row_sink.h"
 
@@ -14,10 +18,36 @@ constexpr BYTE kExtensionIntroducer = 0x21;
 constexpr BYTE kImageSeparator = 0x2C;
 constexpr int kDescriptorSize = 10;
 
-constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
-constexpr int32_t kPassFirstRow[4] = {0, 4, 2, 1};
+bool seekTo(HFILE file, LONG position) { return _llseek(file, position, FILE_BEGIN) == position; }
 
-bool seekTo(HFILE file, LONG position) { return _llseek(file, position, 0) == position; }
+//    0  1  image separator 0x2C; 0x21 starts an extension instead
+//    1  2  left
+//    3  2  top
+//    5  2  width
+//    7  2  height
+//    9  1  flags: a local colour table (0x80) of 2^(s + 1) entries, s in bits 0-2; interlaced rows (0x40)
+struct ImageDescriptor {
+    BYTE separator = 0;
+    uint16_t left = 0;
+    uint16_t top = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    BYTE flags = 0;
+};
+
+// Reads an image descriptor, or the first bytes of an extension, at the file's position. False when the
+// file ends first.
+bool readImageDescriptor(HFILE file, ImageDescriptor& d) {
+    BYTE bytes[kDescriptorSize];
+    LittleEndianReader in = ReadFields(file, bytes, sizeof bytes);
+    d.separator = in.u8();
+    d.left = in.u16();
+    d.top = in.u16();
+    d.width = in.u16();
+    d.height = in.u16();
+    d.flags = in.u8();
+    return in.ok();
+}
 
 // Where the decoded pixels of the image go on the logical screen. Pixels that fall outside the screen, and
 // pixels beyond the image's own rows, are decoded and dropped.
@@ -44,13 +74,9 @@ struct ImageWindow {
 
 void nextImageRow(ImageWindow& w) {
     if (w.interlaced) {
-        w.row += kPassStep[w.pass];
-        while (w.row >= w.imageHeight) {
-            if (++w.pass >= 4) {
-                w.finished = true;
-                return;
-            }
-            w.row = kPassFirstRow[w.pass];
+        if (!NextInterlacedRow(w.row, w.pass, 0, w.imageHeight)) {
+            w.finished = true;
+            return;
         }
     } else if (++w.row >= w.imageHeight) {
         w.finished = true;
@@ -127,15 +153,25 @@ DecodeResult resultOf(const GifReaderRecord& reader) {
 }  // namespace
 
 HGLOBAL ReadGifHeader(HFILE file) {
+    // Header and logical screen descriptor:
+    //    0  6  "GIF87a" or "GIF89a"
+    //    6  2  screen width
+    //    8  2  screen height
+    //   10  1  flags: a global colour table (0x80) of 2^(s + 1) entries, s in bits 0-2
+    //   11  1  background colour index
+    //   12  1  pixel aspect ratio (not used)
     BYTE head[13];
-    if (!seekTo(file, 0) || _lread(file, head, sizeof head) != sizeof head) return 0;
-    LittleEndianReader screen(head, sizeof head);
+    if (!seekTo(file, 0)) return 0;
+    LittleEndianReader screen = ReadFields(file, head, sizeof head);
     screen.seek(6);
     const uint16_t width = screen.u16();
     const uint16_t height = screen.u16();
     const BYTE screenFlags = screen.u8();
+    const BYTE background = screen.u8();
+    screen.u8();  // the aspect ratio: read so that a header cut short fails
+    if (!screen.ok()) return 0;
     int16_t c = int16_t((screenFlags & 7) + 1);
-    GifImage.backgroundIndex = screen.u8();
+    GifImage.backgroundIndex = background;
     // A picture without rows or columns has nothing to show.
     if (width == 0 || height == 0) return 0;
 
@@ -147,11 +183,13 @@ HGLOBAL ReadGifHeader(HFILE file) {
         tablePosition = 13;
         position = LONG(13 + 3 * colours);
     }
-    BYTE descriptor[kDescriptorSize];
+    // Extensions before the image: introducer 0x21, a label, then data sub-blocks of a size byte and that
+    // many bytes, the last of size 0.
+    ImageDescriptor descriptor;
     for (;;) {
-        if (!seekTo(file, position) || _lread(file, descriptor, kDescriptorSize) != kDescriptorSize) return 0;
-        if (descriptor[0] == kImageSeparator) break;
-        if (descriptor[0] != kExtensionIntroducer) return 0;
+        if (!seekTo(file, position) || !readImageDescriptor(file, descriptor)) return 0;
+        if (descriptor.separator == kImageSeparator) break;
+        if (descriptor.separator != kExtensionIntroducer) return 0;
         LONG at = position + 2;
         for (;;) {
             BYTE size = 0;
@@ -162,7 +200,7 @@ HGLOBAL ReadGifHeader(HFILE file) {
         position = at;
     }
 
-    const BYTE imageFlags = descriptor[9];
+    const BYTE imageFlags = descriptor.flags;
     GifImage.interlaced = (imageFlags & 0x40) ? TRUE : FALSE;
     if (imageFlags & 0x80) {
         tablePosition = position + kDescriptorSize;
@@ -179,25 +217,12 @@ HGLOBAL ReadGifHeader(HFILE file) {
     HGLOBAL block = GlobalAlloc(GHND, 40 + 4 * tableEntries);
     if (!block) return 0;
     auto* base = static_cast<BYTE*>(GlobalLock(block));
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(base);
-    header->biSize = 40;
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = WORD(bits);
-    header->biCompression = BI_RGB;
-    header->biSizeImage = ((DWORD(bits) * width + 31) / 32) * 4 * height;
-    header->biClrUsed = colours;
+    const BITMAPINFOHEADER header = PlainDibHeader(width, height, WORD(bits), colours);
+    std::memcpy(base, &header, sizeof header);
 
     BYTE* table = base + 40;
     if (seekTo(file, tablePosition)) _lread(file, table, UINT(3 * colours));
-    for (DWORD i = colours; i-- > 0;) {
-        BYTE r = table[3 * i], g = table[3 * i + 1], b = table[3 * i + 2];
-        table[4 * i] = b;
-        table[4 * i + 1] = g;
-        table[4 * i + 2] = r;
-        table[4 * i + 3] = 0;
-    }
+    WidenColorTriples(table, table, colours, TripleOrder::kRedFirst);
     seekTo(file, position);
     GlobalUnlock(block);
     return block;
@@ -210,10 +235,9 @@ DecodeResult DecodeGif(HFILE file, BYTE* area, BOOL rowsStayAtBase, HDC dc, cons
     GifReaderRecord& reader = GifReader;
     LzwTablesRecord& tables = LzwTables;
 
-    BYTE descriptor[kDescriptorSize];
-    const UINT got = _lread(file, descriptor, kDescriptorSize);
-    if (got != kDescriptorSize) return DecodeResult::endOfData;
-    if (descriptor[0] != kImageSeparator) return DecodeResult::badData;
+    ImageDescriptor descriptor;
+    if (!readImageDescriptor(file, descriptor)) return DecodeResult::endOfData;
+    if (descriptor.separator != kImageSeparator) return DecodeResult::badData;
     if (!drawHeader || !area) return DecodeResult::badData;
 
     const int32_t width = uint16_t(drawHeader->biWidth);
@@ -258,16 +282,14 @@ DecodeResult DecodeGif(HFILE file, BYTE* area, BOOL rowsStayAtBase, HDC dc, cons
         return DecodeResult::badData;
     }
 
-    LittleEndianReader fields(descriptor, sizeof descriptor);
-    fields.seek(1);
-    image.left = int16_t(fields.u16());
-    image.top = int16_t(fields.u16());
-    image.width = int16_t(fields.u16());
-    image.height = int16_t(fields.u16());
+    image.left = int16_t(descriptor.left);
+    image.top = int16_t(descriptor.top);
+    image.width = int16_t(descriptor.width);
+    image.height = int16_t(descriptor.height);
     image.rightEdge = int16_t(image.left + image.width);
-    const BYTE imageFlags = fields.u8();
+    const BYTE imageFlags = descriptor.flags;
     image.interlaced = (imageFlags & 0x40) ? TRUE : FALSE;
-    if (imageFlags & 0x80) _llseek(file, LONG(3) << ((imageFlags & 7) + 1), 1);
+    if (imageFlags & 0x80) _llseek(file, LONG(3) << ((imageFlags & 7) + 1), FILE_CURRENT);
 
     ResetGifReader(reader, file);
 

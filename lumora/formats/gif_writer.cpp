@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "byte_order.h"
 #include "formats/bitmap_file.h"
 #include "image/packed_dib.h"
 #include "pixel_source.h"
@@ -181,65 +182,61 @@ int EncodeLzw(int codeSize) {
 }
 
 int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
-    if (!dib) return 0;
-    OFSTRUCT of;
-    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
+    PictureToWrite picture;
+    HFILE file = CreatePictureFile(fileName, dib, picture);
     if (file == HFILE_ERROR) return 0;
-    BITMAPINFOHEADER h;
-    BYTE* block = LockWritablePicture(dib, h);
-    if (!block) {
-        _lclose(file);
-        return 0;
-    }
-    int bits = h.biBitCount;
-    uint16_t width = uint16_t(h.biWidth);
-    uint16_t height = uint16_t(h.biHeight);
-    const auto* colors = reinterpret_cast<const RGBQUAD*>(block + h.biSize);
-    SetupPixelSource(block + h.biSize + ColorTableBytes(block), RowStride(DWORD(h.biWidth), DWORD(bits)), bits, width,
-                     height, TRUE);
+    const uint16_t width = picture.width, height = picture.height;
+    SetupPixelSource(picture.view.pixels, picture.view.rowLength, picture.bits, width, height, TRUE);
     StartOutput(file);
 
-    // An 8-bit pixel cannot name more than 256 colours, whatever biClrUsed claims.
-    int n = ColorCount(block);
-    if (n > (1 << bits)) n = 1 << bits;
+    const RGBQUAD* colors = picture.colors;
+    const int n = picture.colorCount;
     int b = 0;
     for (int v = n - 1; v > 0; v >>= 1) ++b;
-    int filler = 3 * (1 << b) - 3 * n;
 
-    BYTE header[13] = {'G',
-                       'I',
-                       'F',
-                       '8',
-                       '7',
-                       'a',
-                       LOBYTE(width),
-                       HIBYTE(width),
-                       LOBYTE(height),
-                       HIBYTE(height),
-                       BYTE(0x80 | (b - 1)),
-                       0,
-                       0};
+    // Header and logical screen descriptor:
+    //    0  6  "GIF87a"
+    //    6  2  screen width
+    //    8  2  screen height
+    //   10  1  flags: a global colour table (0x80) of 2^(s + 1) entries, s in bits 0-2
+    //   11  1  background colour index
+    //   12  1  pixel aspect ratio, 0: not given
+    BYTE header[13] = {};
+    LittleEndianWriter screen(header, sizeof header);
+    screen.bytes("GIF87a", 6);
+    screen.u16(width);
+    screen.u16(height);
+    screen.u8(BYTE(0x80 | (b - 1)));
     WriteOutputDirect(header, sizeof header);
-    for (int i = 0; i < n; ++i) {
-        PutByte(colors[i].rgbRed);
-        PutByte(colors[i].rgbGreen);
-        PutByte(colors[i].rgbBlue);
-    }
-    for (int i = 0; i < filler; ++i) PutByte(0);
+    // The table has 2^b entries; those past the picture's colours stay black.
+    BYTE table[3 * 256] = {};
+    NarrowColorTable(colors, DWORD(n), table);
+    PutBytes(table, 3 * (1 << b));
     FlushOutput();
 
-    BYTE descriptor[10] = {
-        0x2C, 0, 0, 0, 0, LOBYTE(width), HIBYTE(width), LOBYTE(height), HIBYTE(height), BYTE(InterlaceGif ? 0x40 : 0)};
+    // Image descriptor:
+    //    0  1  image separator 0x2C
+    //    1  2  left
+    //    3  2  top
+    //    5  2  width
+    //    7  2  height
+    //    9  1  flags: interlaced (0x40); no local colour table
+    BYTE descriptor[10] = {};
+    LittleEndianWriter image(descriptor, sizeof descriptor);
+    image.u8(0x2C);
+    image.u16(0);
+    image.u16(0);
+    image.u16(width);
+    image.u16(height);
+    image.u8(BYTE(InterlaceGif ? 0x40 : 0));
     if (WriteHuge(file, descriptor, sizeof descriptor) != sizeof descriptor) OutputBuffer.failed = TRUE;
 
     if (EncodeLzw(b) < 0) {
-        GlobalUnlock(dib);
         _lclose(file);
         return 0;
     }
     PutByte(0x3B);
     FlushOutput();
-    GlobalUnlock(dib);
     bool closed = _lclose(file) == 0;
     return OutputBuffer.failed || !closed ? 0 : 1;
 }

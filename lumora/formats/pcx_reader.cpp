@@ -6,6 +6,8 @@
 
 #include "byte_order.h"
 #include "control/operation_control.h"
+#include "formats/bitmap_file.h"
+#include "image/packed_dib.h"
 
 PcxReaderRecord PcxReader;
 
@@ -123,17 +125,31 @@ bool decodePlanes(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t width)
 BYTE ReadPcxByte(PcxReaderRecord& reader, HFILE file) { return nextByte(reader, file); }
 
 HGLOBAL ReadPcxHeader(HFILE file) {
+    //    0  1  manufacturer 0x0A
+    //    1  1  version: 5 has a 256-colour palette at the end of the file, 3 the default colours
+    //    2  1  encoding (run-length coding is assumed)
+    //    3  1  bits per pixel of a plane
+    //    4  8  window: xmin, ymin, xmax, ymax
+    //   12  4  resolution (not used)
+    //   16 48  16-colour palette, red-green-blue triples
+    //   64  1  reserved
+    //   65  1  planes
+    //   66  2  bytes per line of a plane
+    //   68 60  not used
     BYTE raw[kHeaderSize];
-    if (_llseek(file, 0, 0) != 0 || _lread(file, raw, kHeaderSize) != kHeaderSize) return 0;
-    LittleEndianReader h(raw, sizeof raw);
+    if (_llseek(file, 0, FILE_BEGIN) != 0) return 0;
+    LittleEndianReader h = ReadFields(file, raw, kHeaderSize);
     h.seek(1);
     const BYTE version = h.u8();
-    h.u8();  // encoding: run-length coding is assumed
+    h.u8();
     const BYTE bitsPerPixel = h.u8();
     const uint16_t xmin = h.u16(), ymin = h.u16(), xmax = h.u16(), ymax = h.u16();
     h.seek(65);
     const BYTE planes = h.u8();
-    PcxReader.bytesPerLine = h.u16();
+    const uint16_t bytesPerLine = h.u16();
+    h.seek(kHeaderSize);  // the whole header must be in the file
+    if (!h.ok()) return 0;
+    PcxReader.bytesPerLine = bytesPerLine;
     int16_t bits = 0;
     if (bitsPerPixel == 1 && planes == 4) bits = 4;
     else if (bitsPerPixel == 1 && planes == 1) bits = 1;
@@ -155,7 +171,7 @@ HGLOBAL ReadPcxHeader(HFILE file) {
     const BYTE* source = raw + 16;
     if (version == 5) {
         bool marked = false;
-        if (_llseek(file, -769, 2) >= 0) {
+        if (_llseek(file, -769, FILE_END) >= 0) {
             _lread(file, table, UINT(3 * colours + 1));
             marked = table[0] == kPaletteMarker;
         }
@@ -169,27 +185,13 @@ HGLOBAL ReadPcxHeader(HFILE file) {
         if (version == 3) source = colours == 2 ? &kTwoColours[0][0] : &kSixteenColours[0][0];
     }
 
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(base);
-    header->biSize = 40;
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = WORD(bits);
-    header->biCompression = BI_RGB;
-    header->biSizeImage = ((DWORD(bits) * width + 31) / 32) * 4 * height;
-    header->biClrUsed = colours;
-    header->biClrImportant = 0;
-    // From the last entry down, so that the palette read into the table area converts in place.
-    for (DWORD i = colours; i-- > 0;) {
-        const BYTE r = source[3 * i], g = source[3 * i + 1], b = source[3 * i + 2];
-        table[4 * i] = b;
-        table[4 * i + 1] = g;
-        table[4 * i + 2] = r;
-        table[4 * i + 3] = 0;
-    }
+    const BITMAPINFOHEADER header = PlainDibHeader(width, height, WORD(bits), colours);
+    std::memcpy(base, &header, sizeof header);
+    // The palette read into the table area converts in place.
+    WidenColorTriples(source, table, colours, TripleOrder::kRedFirst);
     // Whatever of a marked palette lies beyond the entries taken is not part of the table.
     std::fill(table + 4 * colours, table + 4 * (DWORD(1) << bits), BYTE(0));
-    if (version == 5) _llseek(file, kHeaderSize, 0);
+    if (version == 5) _llseek(file, kHeaderSize, FILE_BEGIN);
     GlobalUnlock(block);
     return block;
 }

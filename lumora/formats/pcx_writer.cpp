@@ -1,7 +1,9 @@
 #include "pcx_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
 #include "image/packed_dib.h"
 #include "pixel_source.h"
 
@@ -9,11 +11,6 @@ namespace {
 
 constexpr int kPcxHeaderSize = 128;
 constexpr int kMaxRun = 63;
-
-void putWord(BYTE* p, unsigned v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-}
 
 }  // namespace
 
@@ -32,46 +29,49 @@ void WritePcxRun(int value, int count) {
 }
 
 int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
-    if (!dib) return 0;
-    OFSTRUCT of;
-    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
+    PictureToWrite picture;
+    HFILE file = CreatePictureFile(fileName, dib, picture);
     if (file == HFILE_ERROR) return 0;
-    BITMAPINFOHEADER h;
-    BYTE* block = LockWritablePicture(dib, h);
-    if (!block) {
-        _lclose(file);
-        return 0;
-    }
-    int bits = h.biBitCount;
-    DWORD stride = RowStride(DWORD(h.biWidth), DWORD(bits));
-    uint16_t width = uint16_t(h.biWidth);
-    uint16_t height = uint16_t(h.biHeight);
-    const auto* colors = reinterpret_cast<const RGBQUAD*>(block + h.biSize);
-    int n = ColorCount(block);
-    if (n > (1 << bits)) n = 1 << bits;
+    const int bits = picture.bits;
+    const uint16_t width = picture.width, height = picture.height;
+    const RGBQUAD* colors = picture.colors;
+    const int n = picture.colorCount;
 
     // A 1-bit image goes out as its row bytes, so the source hands out whole bytes.
     uint16_t lineBytes = bits == 1 ? uint16_t((width + 7) / 8) : width;
     InterlaceGif = 0;
-    SetupPixelSource(block + h.biSize + ColorTableBytes(block), stride, bits == 1 ? 8 : bits, lineBytes, height, TRUE);
+    SetupPixelSource(picture.view.pixels, picture.view.rowLength, bits == 1 ? 8 : bits, lineBytes, height, TRUE);
     StartOutput(file);
 
+    //    0  1  manufacturer 0x0A
+    //    1  1  version 5
+    //    2  1  encoding 1: run-length
+    //    3  1  bits per pixel of a plane
+    //    4  8  window: left, top, right, bottom
+    //   12  4  horizontal and vertical resolution: the width and height
+    //   16 48  16-colour palette, red-green-blue triples
+    //   64  1  reserved
+    //   65  1  planes
+    //   66  2  bytes per line of a plane
+    //   68 60  zero
     BYTE header[kPcxHeaderSize] = {};
-    header[0] = 0x0A;
-    header[1] = 5;
-    header[2] = 1;
-    header[3] = BYTE(bits == 1 ? 1 : 8);
-    putWord(header + 8, width - 1u);
-    putWord(header + 10, height - 1u);
-    putWord(header + 12, width);
-    putWord(header + 14, height);
-    for (int i = 0; i < n && i < 16; ++i) {
-        header[16 + 3 * i] = colors[i].rgbRed;
-        header[17 + 3 * i] = colors[i].rgbGreen;
-        header[18 + 3 * i] = colors[i].rgbBlue;
-    }
-    header[65] = 1;
-    putWord(header + 66, lineBytes);
+    LittleEndianWriter out(header, sizeof header);
+    out.u8(0x0A);
+    out.u8(5);
+    out.u8(1);
+    out.u8(BYTE(bits == 1 ? 1 : 8));
+    out.u16(0);
+    out.u16(0);
+    out.u16(uint16_t(width - 1u));
+    out.u16(uint16_t(height - 1u));
+    out.u16(width);
+    out.u16(height);
+    BYTE sixteen[3 * 16] = {};
+    NarrowColorTable(colors, DWORD(std::min(n, 16)), sixteen);
+    out.bytes(sixteen, sizeof sixteen);
+    out.seek(65);
+    out.u8(1);
+    out.u16(lineBytes);
     WriteOutputDirect(header, sizeof header);
 
     for (int row = 0; row < height; ++row) {
@@ -93,15 +93,12 @@ int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
         for (int i = 0; i < 8 - height % 8; ++i) WritePcxRun(0, lineBytes);
     }
     if (bits != 1) {
+        BYTE palette[3 * 256] = {};
+        NarrowColorTable(colors, DWORD(n), palette);
         PutByte(0x0C);
-        for (int i = 0; i < 256; ++i) {
-            PutByte(i < n ? colors[i].rgbRed : 0);
-            PutByte(i < n ? colors[i].rgbGreen : 0);
-            PutByte(i < n ? colors[i].rgbBlue : 0);
-        }
+        PutBytes(palette, sizeof palette);
     }
     FlushOutput();
-    GlobalUnlock(dib);
     bool closed = _lclose(file) == 0;
     return OutputBuffer.failed || !closed ? 0 : 1;
 }

@@ -1,20 +1,14 @@
 #include "pixel_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "image/packed_dib.h"
+#include "interlace.h"
 
 int16_t InterlaceGif;
 PixelSourceRecord PixelSource;
 OutputBufferRecord OutputBuffer;
-
-namespace {
-
-constexpr int kPasses = 4;
-constexpr int kInterlaceStep[kPasses] = {8, 8, 4, 2};
-constexpr int kInterlaceFirst[kPasses] = {0, 4, 2, 1};
-
-}  // namespace
 
 void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t width, uint16_t height,
                       BOOL bottomUp) {
@@ -40,11 +34,9 @@ int NextPixelNewRow() {
     int32_t memoryRow = s.bottomUp ? s.height - 1 - s.y : s.y;
     s.bytePtr = s.area + DWORD(memoryRow) * s.stride;
     if (InterlaceGif) {
-        s.y += kInterlaceStep[s.pass < kPasses ? s.pass : kPasses - 1];
-        // Past the last pass the rows have all been handed out; the tables end there.
-        while (s.y >= s.height && s.pass < kPasses) {
-            if (++s.pass < kPasses) s.y = kInterlaceFirst[s.pass];
-        }
+        // Past the last pass the rows have all been handed out; the table ends there.
+        if (s.pass < kInterlacePasses) NextInterlacedRow(s.y, s.pass, 0, s.height);
+        else s.y += kInterlacePass[kInterlacePasses - 1].step;
     } else {
         ++s.y;
     }
@@ -102,20 +94,20 @@ void FlushOutput() {
     OutputBuffer.count = 0;
 }
 
-BYTE* LockWritablePicture(HGLOBAL dib, BITMAPINFOHEADER& h) {
-    auto* block = static_cast<BYTE*>(dib ? GlobalLock(dib) : nullptr);
-    if (!block) return nullptr;
-    std::memcpy(&h, block, sizeof h);
-    const int bits = h.biBitCount;
-    bool usable = h.biSize == 40 && (bits == 1 || bits == 4 || bits == 8) && h.biCompression == BI_RGB &&
-                  h.biWidth >= 1 && h.biWidth <= 0xFFFF && h.biHeight >= 1 && h.biHeight <= 0xFFFF;
-    if (usable) {
-        uint64_t rows = uint64_t(RowStride(DWORD(h.biWidth), DWORD(bits))) * DWORD(h.biHeight);
-        usable = uint64_t(h.biSize) + ColorTableBytes(&h) + rows <= GlobalSize(dib);
+HFILE CreatePictureFile(LPCSTR fileName, HGLOBAL dib, PictureToWrite& picture) {
+    if (!dib) return HFILE_ERROR;
+    OFSTRUCT of;
+    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
+    if (file == HFILE_ERROR) return HFILE_ERROR;
+    DibView& view = picture.view;
+    if (!view.Lock(dib, DibRules{.form = DibForm::kPlainIndexed, .maxSide = 0xFFFF})) {
+        _lclose(file);
+        return HFILE_ERROR;
     }
-    if (!usable) {
-        GlobalUnlock(dib);
-        return nullptr;
-    }
-    return block;
+    picture.bits = view.bits;
+    picture.width = uint16_t(view.width);
+    picture.height = uint16_t(view.height);
+    picture.colors = view.colors();
+    picture.colorCount = std::min(int(ColorCount(view.block)), 1 << view.bits);
+    return file;
 }

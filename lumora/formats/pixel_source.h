@@ -2,6 +2,7 @@
 // 512-byte buffered file output.
 #pragma once
 
+#include "image/packed_dib.h"
 #include "windows.h"
 
 // The last "Interlace GIF" choice; the GIF writer interlaces when it is set, other users clear it.
@@ -24,9 +25,20 @@ struct PixelSourceRecord {
 };
 extern PixelSourceRecord PixelSource;
 
-// Locks a picture the writers can hand out as pixels: plain rows of 1, 4 or 8 bits that the block really
-// holds. Returns the block with its header copied to `h`, or nullptr (and the block unlocked).
-BYTE* LockWritablePicture(HGLOBAL dib, BITMAPINFOHEADER& h);
+// A picture locked for a writer, and what every writer takes from it.
+struct PictureToWrite {
+    DibView view;
+    int bits = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    const RGBQUAD* colors = nullptr;
+    int colorCount = 0;  // entries the pixels can name: at most 2^bits, whatever biClrUsed claims
+};
+
+// Creates the file `fileName` and locks in `picture` a picture the writers can hand out as pixels: plain
+// rows of 1, 4 or 8 bits, at most 65535 on a side, that the block really holds. HFILE_ERROR when there is
+// no picture, the file cannot be created, or the picture is refused (the file then stays, empty).
+HFILE CreatePictureFile(LPCSTR fileName, HGLOBAL dib, PictureToWrite& picture);
 
 // Points the source at `rows` (stride bytes each) and rewinds it; the interlace pass starts at 0.
 void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t width, uint16_t height, BOOL bottomUp);

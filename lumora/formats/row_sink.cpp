@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control/operation_control.h"
+#include "interlace.h"
 #include "row_sink_screen.h"
 
 RowSinkRecord RowSink;
@@ -12,24 +13,14 @@ GifImageRecord GifImage;
 
 namespace {
 
-constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
-constexpr int32_t kPassFirstRow[4] = {0, 4, 2, 1};
-
 inline void clearRowTail(const RowSinkRecord& sink) {
     if (sink.rowPointer && sink.rowStride >= 4) std::memset(sink.rowPointer + sink.rowStride - 4, 0, 4);
 }
 
 void advanceRow(RowSinkRecord& sink) {
     if (sink.interlaced) {
-        sink.currentRow += kPassStep[sink.pass];
-        while (sink.currentRow >= sink.interlaceBottom) {
-            if (++sink.pass >= 4) {
-                sink.pass = 4;
-                sink.rowsExhausted = TRUE;
-                break;
-            }
-            sink.currentRow = sink.interlaceTop + kPassFirstRow[sink.pass];
-        }
+        if (!NextInterlacedRow(sink.currentRow, sink.pass, sink.interlaceTop, sink.interlaceBottom))
+            sink.rowsExhausted = TRUE;
     } else {
         sink.currentRow += 1;
         if (sink.currentRow >= sink.height) sink.currentRow = 0;

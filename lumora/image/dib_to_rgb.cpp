@@ -13,50 +13,34 @@ std::string compressionName(DWORD compression) {
     }
 }
 
+// Why a picture was refused, in words.
+std::string refusal(const DibView& v) {
+    const BITMAPINFOHEADER& h = v.header;
+    switch (v.fault) {
+        case DibFault::kHeaderSize: return "header of " + std::to_string(h.biSize) + " bytes";
+        case DibFault::kCompression: return compressionName(h.biCompression) + " pixels: not supported yet";
+        case DibFault::kBitCount: return std::to_string(h.biBitCount) + " bits per pixel";
+        case DibFault::kSize: return "bad picture size";
+        case DibFault::kColorTable: return "colour table too large";  // its 16-bit byte size wrapped
+        case DibFault::kPixelBytes: return "pixel rows run past the block";
+        default: return "no image";
+    }
+}
+
 }  // namespace
 
 bool DibToRgb(HGLOBAL block, RgbPicture& out, std::string& why) {
-    BITMAPINFOHEADER h;
-    if (!GetDibHeader(block, &h)) {
-        why = "no image";
+    DibView v(block, DibRules{.maxSide = 32767, .wholeColorTable = true});
+    if (!v) {
+        why = refusal(v);
         return false;
     }
-    if (h.biSize != 40) {
-        why = "header of " + std::to_string(h.biSize) + " bytes";
-        return false;
-    }
-    if (h.biCompression != BI_RGB) {
-        why = compressionName(h.biCompression) + " pixels: not supported yet";
-        return false;
-    }
+    const BITMAPINFOHEADER& h = v.header;
     const unsigned bits = h.biBitCount;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
-        why = std::to_string(bits) + " bits per pixel";
-        return false;
-    }
-    if (h.biWidth < 1 || h.biHeight < 1 || h.biWidth > 32767 || h.biHeight > 32767) {
-        why = "bad picture size";
-        return false;
-    }
-    const DWORD stride = RowStride(DWORD(h.biWidth), bits);
+    const DWORD stride = v.rowLength;
     const UINT colors = ColorCount(&h);
-    if (DWORD(colors) * 4 != ColorTableBytes(&h)) {
-        why = "colour table too large";  // its 16-bit byte size wrapped
-        return false;
-    }
-    const uint64_t rowsEnd = uint64_t(h.biSize) + ColorTableBytes(&h) + uint64_t(stride) * DWORD(h.biHeight);
-    if (rowsEnd > GlobalSize(block)) {
-        why = "pixel rows run past the block";
-        return false;
-    }
-
-    const auto* base = static_cast<const BYTE*>(GlobalLock(block));
-    if (!base) {
-        why = "no image";
-        return false;
-    }
-    const BYTE* table = base + h.biSize;
-    const BYTE* pixels = table + ColorTableBytes(&h);
+    const BYTE* table = v.block + h.biSize;
+    const BYTE* pixels = v.pixels;
     out.width = int(h.biWidth);
     out.height = int(h.biHeight);
     out.rgb.assign(size_t(out.width) * size_t(out.height) * 3, 0);
@@ -81,6 +65,5 @@ bool DibToRgb(HGLOBAL block, RgbPicture& out, std::string& why) {
             }
         }
     }
-    GlobalUnlock(block);
     return true;
 }

@@ -16,8 +16,6 @@ int16_t BandDrawing;
 
 namespace {
 
-constexpr int kFromStart = 0;
-constexpr int kFromCurrent = 1;
 constexpr int16_t kSmallestBand = 50;
 constexpr int16_t kBandStep = 20;
 
@@ -132,7 +130,7 @@ HFILE DrawFromFile(HWND window, HDC dc, int16_t x, int16_t y) {
     auto* buffer = static_cast<BYTE*>(GlobalLock(band.buffer));
     HPALETTE memoryPalette;
     if (band.memory) memoryPalette = SelectPalette(band.memory, ImagePalette, FALSE);
-    _llseek(file, ImageDataOffset, kFromStart);
+    _llseek(file, ImageDataOffset, FILE_BEGIN);
     HPALETTE dcPalette = SelectPalette(dc, ImagePalette, FALSE);
     RealizePalette(dc);
 
@@ -157,7 +155,7 @@ HFILE DrawFromFile(HWND window, HDC dc, int16_t x, int16_t y) {
             RECT area;
             SetRect(&area, 0, top, int(width), top + n);
             if (!RectVisible(dc, &area)) {
-                _llseek(file, LONG(bytes), kFromCurrent);
+                _llseek(file, LONG(bytes), FILE_CURRENT);
                 rowsLeft = int16_t(rowsLeft - n);
                 continue;
             }

@@ -3,16 +3,20 @@
 
 #include <cstring>
 
+#include "formats/byte_order.h"
+
 namespace {
 
-// Field offsets shared by both header kinds.
-constexpr size_t kSizeOffset = 0;
+// The fields the colour count depends on, in a core or an info header:
+//    0  4  size of the header: 12 (core) or 40 (info)
+//   10  2  core header: bits per pixel
+//   14  2  info header: bits per pixel
+//   32  4  info header: colours used
+// Only the fields of the header's own kind are read, so a 12-byte block is never read past its end.
 constexpr size_t kCoreBitCountOffset = 10;
 constexpr size_t kBitCountOffset = 14;
 constexpr size_t kClrUsedOffset = 32;
-
-WORD readWord(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
-DWORD readDword(const BYTE* p) { return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24); }
+constexpr size_t kInfoHeaderSize = 40;
 
 UINT colorsForBitCount(WORD bits) {
     switch (bits) {
@@ -25,17 +29,53 @@ UINT colorsForBitCount(WORD bits) {
 
 }  // namespace
 
+BITMAPINFOHEADER PlainDibHeader(DWORD width, DWORD height, WORD bits, DWORD colors) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = LONG(width);
+    h.biHeight = LONG(height);
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = RowStride(width, bits) * height;
+    h.biClrUsed = colors;
+    return h;
+}
+
+void WidenColorTriples(const BYTE* triples, BYTE* table, DWORD count, TripleOrder order) {
+    const int red = order == TripleOrder::kRedFirst ? 0 : 2;
+    for (DWORD i = count; i-- > 0;) {
+        const BYTE r = triples[3 * i + red], g = triples[3 * i + 1], b = triples[3 * i + 2 - red];
+        table[4 * i] = b;
+        table[4 * i + 1] = g;
+        table[4 * i + 2] = r;
+        table[4 * i + 3] = 0;
+    }
+}
+
+void NarrowColorTable(const RGBQUAD* colors, DWORD count, BYTE* triples) {
+    for (DWORD i = 0; i < count; ++i) {
+        triples[3 * i] = colors[i].rgbRed;
+        triples[3 * i + 1] = colors[i].rgbGreen;
+        triples[3 * i + 2] = colors[i].rgbBlue;
+    }
+}
+
 UINT ColorCount(const void* header) {
-    const auto* p = static_cast<const BYTE*>(header);
-    if (readDword(p + kSizeOffset) == 12) return colorsForBitCount(readWord(p + kCoreBitCountOffset));
-    DWORD used = readDword(p + kClrUsedOffset);
+    LittleEndianReader in(static_cast<const BYTE*>(header), kInfoHeaderSize);
+    if (in.u32() == 12) {
+        in.seek(kCoreBitCountOffset);
+        return colorsForBitCount(in.u16());
+    }
+    in.seek(kClrUsedOffset);
+    DWORD used = in.u32();
     if (used != 0) return UINT(used & 0xFFFF);
-    return colorsForBitCount(readWord(p + kBitCountOffset));
+    in.seek(kBitCountOffset);
+    return colorsForBitCount(in.u16());
 }
 
 UINT ColorTableBytes(const void* header) {
-    const auto* p = static_cast<const BYTE*>(header);
-    UINT entry = readDword(p + kSizeOffset) == 12 ? 3 : 4;
+    UINT entry = LittleEndianReader(static_cast<const BYTE*>(header), kInfoHeaderSize).u32() == 12 ? 3 : 4;
     return UINT(ColorCount(header) * entry);  // 16-bit, as the table must lie in the block's first segment
 }
 
@@ -54,6 +94,61 @@ BOOL GetDibHeader(HGLOBAL block, BITMAPINFOHEADER* out) {
         if (out->biClrUsed == 0) out->biClrUsed = ColorCount(out);
     }
     return 1;
+}
+
+namespace {
+
+bool bitCountTaken(DibForm form, WORD bits) {
+    if (bits == 1 || bits == 4 || bits == 8) return true;
+    return bits == 24 && form == DibForm::kPlain;
+}
+
+}  // namespace
+
+bool DibView::Lock(HGLOBAL dib, const DibRules& rules) {
+    Unlock();
+    header = BITMAPINFOHEADER{};
+    headerBytes = rowLength = 0;
+    width = height = bits = 0;
+    auto refuse = [this](DibFault why) {
+        fault = why;
+        return false;
+    };
+    BITMAPINFOHEADER& h = header;
+    if (!dib || !GetDibHeader(dib, &h)) return refuse(DibFault::kNoBlock);
+    if (h.biSize != 40) return refuse(DibFault::kHeaderSize);
+    const DWORD tableBytes = ColorTableBytes(&h);
+    uint64_t pixelBytes = h.biSizeImage;
+    if (rules.form != DibForm::kStored) {
+        if (h.biCompression != BI_RGB) return refuse(DibFault::kCompression);
+        if (!bitCountTaken(rules.form, h.biBitCount)) return refuse(DibFault::kBitCount);
+        if (h.biWidth < 1 || h.biHeight < 1 || h.biWidth > rules.maxSide || h.biHeight > rules.maxSide ||
+            uint64_t(DWORD(h.biWidth)) * h.biBitCount > 0xFFFFFFE0u)
+            return refuse(DibFault::kSize);
+        if (rules.wholeColorTable && DWORD(ColorCount(&h)) * 4 != tableBytes) return refuse(DibFault::kColorTable);
+        const DWORD minRow = RowStride(DWORD(h.biWidth), h.biBitCount);
+        rowLength = rules.rows == RowLengthFrom::kWidth ? minRow : h.biSizeImage / DWORD(h.biHeight);
+        if (rowLength < minRow) return refuse(DibFault::kPixelBytes);
+        pixelBytes = uint64_t(rowLength) * DWORD(h.biHeight);
+    }
+    if (uint64_t(h.biSize) + tableBytes + pixelBytes > GlobalSize(dib)) return refuse(DibFault::kPixelBytes);
+    block = static_cast<BYTE*>(GlobalLock(dib));
+    if (!block) return refuse(DibFault::kNoBlock);
+    handle = dib;
+    headerBytes = h.biSize + tableBytes;
+    pixels = block + headerBytes;
+    width = h.biWidth;
+    height = h.biHeight;
+    bits = h.biBitCount;
+    fault = DibFault::kNone;
+    return true;
+}
+
+void DibView::Unlock() {
+    if (block) GlobalUnlock(handle);
+    block = nullptr;
+    pixels = nullptr;
+    handle = 0;
 }
 
 HGLOBAL InfoFromEntries(const BITMAPINFOHEADER* header, const PALETTEENTRY* entries) {

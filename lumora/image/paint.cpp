@@ -17,8 +17,6 @@ int16_t SelectionShown;
 
 namespace {
 
-constexpr int kFromStart = 0;
-
 void makeDisplayBitmapIfWanted() {
     if (!UseDisplayBitmaps || DIBOnly || !ImageDib) return;
     if (DisplayBitmap) DeleteObject(DisplayBitmap);
@@ -32,7 +30,7 @@ void decodeOntoScreen(HWND window, HDC dc) {
     auto* info = static_cast<BITMAPINFOHEADER*>(GlobalLock(DisplayInfo));
     OFSTRUCT of;
     HFILE file = dib && info ? OpenFile(CurrentFileName, &of, OF_READ) : HFILE_ERROR;
-    if (file == HFILE_ERROR || _llseek(file, ImageDataOffset, kFromStart) != ImageDataOffset) {
+    if (file == HFILE_ERROR || _llseek(file, ImageDataOffset, FILE_BEGIN) != ImageDataOffset) {
         if (file != HFILE_ERROR) _lclose(file);
         if (dib) GlobalUnlock(ImageDib);
         if (info) GlobalUnlock(DisplayInfo);

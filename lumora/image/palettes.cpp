@@ -8,11 +8,7 @@
 #include "dialogs/settings.h"
 #include "image/packed_dib.h"
 #include "shell/document.h"
-
-// USER calls made here (user.h declares them as well once the window manager is in).
-HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
-HCURSOR SetCursor(HCURSOR cursor);
-void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+#include "shell/wait_cursor.h"
 
 const RGBTRIPLE LteGrayTable[13] = {
     {0, 0, 0},       {255, 0, 0},     {0, 0, 128},   {0, 0, 255},     {0, 128, 0},
@@ -31,13 +27,6 @@ HLOCAL GammaCompensationTable;
 int16_t GammaCompensationValid;
 
 namespace {
-
-const LPCSTR kHourglass = reinterpret_cast<LPCSTR>(uintptr_t(32514));  // IDC_WAIT
-
-struct Hourglass {
-    HCURSOR previous = SetCursor(LoadCursor(HINSTANCE(), kHourglass));
-    ~Hourglass() { SetCursor(previous); }
-};
 
 void freeGlobal(HGLOBAL& h) {
     if (h) GlobalFree(h);
@@ -85,7 +74,7 @@ HPALETTE BuildImagePalette(const void* header) {
     if (n > 0) {
         // The dither works on 8-bit rows; compressed rows are shown in their own colours.
         if (QuickDither && n > 16 && !LTEGray && !sharedDisplayInfo() && h->biCompression == BI_RGB) {
-            Hourglass wait;
+            WaitCursor wait;
             if (BuildQuickDitherTable(header)) {
                 n = 8;
                 table = QuickDitherColors;
@@ -198,7 +187,7 @@ void QuickDitherRow(const BYTE* source, BYTE* output, UINT count, int16_t row, c
 }
 
 HBITMAP MakeDisplayBitmap(HGLOBAL dib, HPALETTE palette, HGLOBAL info) {
-    Hourglass wait;
+    WaitCursor wait;
     if (!dib) return HBITMAP();
     auto* block = static_cast<BYTE*>(GlobalLock(dib));
     if (!block) return HBITMAP();

@@ -14,6 +14,7 @@
 #include "shell.h"
 #include "transform_frames.h"
 #include "transforms/dither_colors.h"
+#include "wait_cursor.h"
 
 int16_t BypassBitmap;
 int16_t LabelBkMode = 1;
@@ -49,14 +50,13 @@ void deleteCurrent(HWND window) {
 }
 
 void reopenCurrent(HWND window) {
-    HCURSOR previous = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
+    WaitCursor wait;
     if (OpenDocumentFile(window)) {
         InvalidateRect(window, nullptr, FALSE);
     } else {
         ReopenEnabled = 0;
         ImageLoaded = 0;
     }
-    SetCursor(previous);
 }
 
 // The 16 colours "VGA 16 Dither" reduces to, by the dither options.

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kFromCurrent = 1;
-
 // A failed open leaves no picture behind: the bare caption, no scroll bars, and a window erased of the old
 // picture rather than showing it on.
 int16_t failOpen(HWND window) {
@@ -79,7 +77,7 @@ int16_t OpenDocumentFile(HWND window) {
         return failOpen(window);
     }
     DisplayInfo = ReadImageHeader(file);
-    ImageDataOffset = _llseek(file, 0, kFromCurrent);
+    ImageDataOffset = _llseek(file, 0, FILE_CURRENT);
     _lclose(file);
     if (!DisplayInfo) {
         MessageAlert("Unable to read image description");

@@ -1,6 +1,8 @@
 // The transform frames: resize (with dithering), trim, rotate, mirror and flip of the document's picture.
 #include "transform_frames.h"
 
+#include <optional>
+
 #include "dialogs/settings.h"
 #include "document.h"
 #include "formats/bitmap_file.h"
@@ -13,21 +15,11 @@
 #include "transforms/clip.h"
 #include "transforms/orient.h"
 #include "transforms/resize.h"
+#include "wait_cursor.h"
 
 namespace {
 
 constexpr int32_t kLargestSide = 32767;
-
-class WaitCursor {
-public:
-    WaitCursor() : previous_(SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
 
 // The common start of every frame: an RLE picture becomes plain rows first, and the display bitmap goes.
 // False when there is nothing to transform.
@@ -160,7 +152,7 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
     }
     if (factor != 1) FitWindowToImage(window);
 
-    HCURSOR previous = HCURSOR();
+    std::optional<WaitCursor> wait;
     if (colors) {
         AdjustChannels = 7;
         if (DecodeToScreen) {
@@ -172,7 +164,7 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
             return;
         }
     } else {
-        previous = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
+        wait.emplace();
     }
 
     ImageLoaded = 0;
@@ -186,13 +178,14 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
         PendingResizeResult = 0;
     }
     if (QuitRequested) {
+        if (wait) wait->Keep();
         DiscardDocument();
         InvalidateRect(window, nullptr, TRUE);
         return;
     }
     ImageLoaded = 1;
     if (!resized) {
-        if (!colors) SetCursor(previous);
+        if (wait) wait->Restore();
         resizeFailed(window);
         remakeDisplayBitmap();
         return;
@@ -203,10 +196,7 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
         setHeaderSize(DisplayInfo, n.biWidth, n.biHeight, &n.biSizeImage);
     }
     remakeDisplayBitmap();
-    if (colors)
-        FitWindowToImage(window);
-    else
-        SetCursor(previous);
+    if (colors) FitWindowToImage(window);
 }
 
 void TrimImage(HWND window) {

@@ -9,8 +9,8 @@
 
 HGLOBAL ClipDib(HGLOBAL dib, RECT* rect) {
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) return 0;
-    DibView v;
-    if (!LockDibView(dib, RowLengthFrom::kSizeImage, v)) return 0;
+    DibView v(dib, DibRules{.rows = RowLengthFrom::kSizeImage});
+    if (!v) return 0;
     rect->right = int16_t(std::min<int32_t>(rect->right, v.width));
     rect->bottom = int16_t(std::min<int32_t>(rect->bottom, v.height));
     rect->left = std::max<int16_t>(rect->left, 0);
@@ -18,24 +18,14 @@ HGLOBAL ClipDib(HGLOBAL dib, RECT* rect) {
     int32_t w = rect->right - rect->left;
     int32_t h = rect->bottom - rect->top;
     if (w <= 0 || h <= 0) {
-        UnlockDibView(v);
+        v.Unlock();
         MessageAlert("Clip Range Out of Bounds");
         return 0;
     }
-    DWORD outStride = RowStride(DWORD(w), DWORD(v.bits));
-    HGLOBAL result = AllocResult(uint64_t(v.headerBytes) + uint64_t(outStride) * DWORD(h));
-    auto* out = static_cast<BYTE*>(GlobalLock(result));
-    if (!out) {
-        if (result) GlobalFree(result);
-        UnlockDibView(v);
-        return 0;
-    }
-    std::memcpy(out, v.block, v.headerBytes);
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(out);
-    header->biWidth = w;
-    header->biHeight = h;
-    // The size of the rows actually made, so that later row lengths taken from it stay inside the block.
-    header->biSizeImage = outStride * DWORD(h);
+    BYTE* out = nullptr;
+    HGLOBAL result = NewPictureLike(v, w, h, out);
+    if (!result) return 0;
+    const DWORD outStride = RowStride(DWORD(w), DWORD(v.bits));
     BYTE* outRow = out + v.headerBytes;
     const int32_t left = rect->left;
     // Storage is bottom-up: the rectangle's bottom edge is the first stored row used.
@@ -56,6 +46,5 @@ HGLOBAL ClipDib(HGLOBAL dib, RECT* rect) {
         }
     }
     GlobalUnlock(result);
-    UnlockDibView(v);
     return result;
 }

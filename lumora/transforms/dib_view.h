@@ -1,27 +1,16 @@
-// A locked packed DIB with its geometry checked against the block that holds it.
+// The transforms' view of a packed DIB and the pixel access they share.
 #pragma once
 
+#include "image/packed_dib.h"
 #include "windows.h"
-
-struct DibView {
-    HGLOBAL handle;
-    BYTE* block = nullptr;
-    BITMAPINFOHEADER header{};  // completed copy: biSizeImage and biClrUsed filled in
-    DWORD headerBytes = 0;      // biSize + colour table
-    BYTE* pixels = nullptr;
-    DWORD rowLength = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int bits = 0;
-};
-
-enum class RowLengthFrom { kWidth, kSizeImage };
 
 // Locks `dib` when it is a 40-byte header over plain rows of 1, 4, 8 or 24 bits that the block really
 // holds, with rows of `RowStride` (kWidth) or biSizeImage / biHeight (kSizeImage) bytes. Returns false,
 // unlocked, otherwise.
-bool LockDibView(HGLOBAL dib, RowLengthFrom rows, DibView& view);
-void UnlockDibView(DibView& view);
+inline bool LockDibView(HGLOBAL dib, RowLengthFrom rows, DibView& view) {
+    return view.Lock(dib, DibRules{.rows = rows});
+}
+inline void UnlockDibView(DibView& view) { view.Unlock(); }
 
 // Pixel access for the packed formats: 1 bit (top bit first) and 4 bits (high nibble first).
 inline int GetPixel1(const BYTE* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
@@ -32,3 +21,7 @@ inline void OrPixel4(BYTE* row, int32_t x, int v) { row[x >> 1] = BYTE(row[x >> 
 
 // Allocates a movable block of `bytes`, returning 0 for sizes a block cannot have.
 HGLOBAL AllocResult(uint64_t bytes);
+
+// A new block, returned locked in `out`, with the view's header and colour table for a width x height
+// picture of plain rows; its biSizeImage counts the rows made. 0 when there is no memory for it.
+HGLOBAL NewPictureLike(const DibView& view, int32_t width, int32_t height, BYTE*& out);

@@ -7,14 +7,13 @@
 #include "image/packed_dib.h"
 
 void MirrorDib(HGLOBAL dib) {
-    DibView v;
-    if (!LockDibView(dib, RowLengthFrom::kWidth, v)) return;
+    DibView v(dib, DibRules{});
+    if (!v) return;
     // Rows may be wider than a local block allows; the buffer comes from global memory.
     HGLOBAL bufferHandle = GlobalAlloc(GMEM_MOVEABLE, v.rowLength);
     auto* buffer = static_cast<BYTE*>(GlobalLock(bufferHandle));
     if (!buffer) {
         if (bufferHandle) GlobalFree(bufferHandle);
-        UnlockDibView(v);
         return;
     }
     const int32_t w = v.width;
@@ -40,17 +39,15 @@ void MirrorDib(HGLOBAL dib) {
     }
     GlobalUnlock(bufferHandle);
     GlobalFree(bufferHandle);
-    UnlockDibView(v);
 }
 
 void FlipDib(HGLOBAL dib) {
-    DibView v;
-    if (!LockDibView(dib, RowLengthFrom::kWidth, v)) return;
+    DibView v(dib, DibRules{});
+    if (!v) return;
     for (int32_t i = 0, j = v.height - 1; i < j; ++i, --j) {
         std::swap_ranges(v.pixels + DWORD(i) * v.rowLength, v.pixels + DWORD(i + 1) * v.rowLength,
                          v.pixels + DWORD(j) * v.rowLength);
     }
-    UnlockDibView(v);
 }
 
 namespace {
@@ -91,23 +88,14 @@ void rotateInto(const DibView& v, BYTE* outPixels, DWORD outStride) {
 }  // namespace
 
 HGLOBAL RotateDib(HGLOBAL dib) {
-    DibView v;
-    if (!LockDibView(dib, RowLengthFrom::kSizeImage, v)) return 0;
+    DibView v(dib, DibRules{.rows = RowLengthFrom::kSizeImage});
+    if (!v) return 0;
     const int32_t w = v.width;
     const int32_t h = v.height;
-    DWORD outStride = RowStride(DWORD(h), DWORD(v.bits));
-    HGLOBAL result = AllocResult(uint64_t(v.headerBytes) + uint64_t(outStride) * DWORD(w));
-    auto* out = static_cast<BYTE*>(GlobalLock(result));
-    if (!out) {
-        if (result) GlobalFree(result);
-        UnlockDibView(v);
-        return 0;
-    }
-    std::memcpy(out, v.block, v.headerBytes);
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(out);
-    header->biWidth = h;
-    header->biHeight = w;
-    header->biSizeImage = outStride * DWORD(w);
+    BYTE* out = nullptr;
+    HGLOBAL result = NewPictureLike(v, h, w, out);
+    if (!result) return 0;
+    const DWORD outStride = RowStride(DWORD(h), DWORD(v.bits));
     BYTE* outPixels = out + v.headerBytes;
     // Packed pixels are ORed into zeroed rows; whole-byte pixels need only the padding cleared.
     if (v.bits < 8) {
@@ -122,6 +110,5 @@ HGLOBAL RotateDib(HGLOBAL dib) {
         default: rotateInto<1>(v, outPixels, outStride); break;
     }
     GlobalUnlock(result);
-    UnlockDibView(v);
     return result;
 }

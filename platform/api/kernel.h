@@ -80,6 +80,10 @@ HFILE _lcreat(LPCSTR name, int attribute);
 UINT _lread(HFILE f, void* buffer, UINT count);         // bytes read, 0xFFFF on error
 UINT _lwrite(HFILE f, const void* buffer, UINT count);  // bytes written (fewer on a full disk), 0xFFFF on
                                                         // error; 0 bytes end the file at the position, as in DOS
+// Origins of _llseek: the offset counts from the start of the file, the current position or the end.
+constexpr int FILE_BEGIN = 0;
+constexpr int FILE_CURRENT = 1;
+constexpr int FILE_END = 2;
 LONG _llseek(HFILE f, LONG offset, int origin);         // new position, -1 on error
 HFILE _lclose(HFILE f);                                 // 0, or HFILE_ERROR
 constexpr UINT HFILE_IO_ERROR = 0xFFFF;

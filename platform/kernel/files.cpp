@@ -383,8 +383,8 @@ UINT _lwrite(HFILE f, const void* buffer, UINT count) {
 
 LONG _llseek(HFILE f, LONG offset, int origin) {
     int fd = fdOf(f);
-    if (fd < 0 || origin < 0 || origin > 2) return -1;
-    int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    if (fd < 0 || origin < FILE_BEGIN || origin > FILE_END) return -1;
+    int whence = origin == FILE_CURRENT ? SEEK_CUR : origin == FILE_END ? SEEK_END : SEEK_SET;
     off_t r = ::lseek(fd, off_t(offset), whence);
     return r < 0 || r > off_t(INT32_MAX) ? -1 : LONG(r);
 }

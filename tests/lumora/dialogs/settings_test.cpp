@@ -341,6 +341,46 @@ TEST_F(Settings, EveryKeyInTableOrderAndBack) {
     EXPECT_NE(FileText().find("ResizeToScale=yes\r\n"), std::string::npos);
 }
 
+// Each key alone away from its default: written once in its text form, read back into its own variable,
+// and not written again while the file agrees.
+TEST_F(Settings, EachKeyOfTheTableAloneAwayFromItsDefault) {
+    for (const SettingKey& k : SettingKeys()) {
+        SCOPED_TRACE(k.key);
+        fs::remove(Ini());
+        SetDefaults();
+        std::string text;
+        int16_t number = 0;
+        float real = 0;
+        switch (k.form) {
+            case SettingForm::kFlag:
+            case SettingForm::kInvertedFlag:
+                number = *k.number ? 0 : 1;
+                text = k.value != 0 ? "no" : "yes";
+                break;
+            case SettingForm::kReal:
+                real = 1.5f;
+                text = "1.5";
+                break;
+            case SettingForm::kWholeNumber:
+                number = 9;
+                text = "9";
+                break;
+        }
+        if (k.real) *k.real = real;
+        else *k.number = number;
+        SaveSettings();
+        EXPECT_EQ(FileText(), "[Options]\r\n" + std::string(k.key) + "=" + text + "\r\n");
+
+        SetDefaults();
+        LoadSettings();
+        if (k.real) EXPECT_EQ(*k.real, real);
+        else EXPECT_EQ(*k.number, number);
+        ino_t before = Inode();
+        SaveSettings();
+        EXPECT_EQ(Inode(), before) << "the file agrees: nothing written";
+    }
+}
+
 TEST_F(Settings, OtherContentAndCaseAreKept) {
     Put("; my settings\n[options]\nresizetoscale=0\nUnknown=kept\n\n[Other]\nCleanBg=1\n");
     LoadSettings();

@@ -384,13 +384,13 @@ TEST_F(BitmapFileTest, ReadImageHeaderWorksFromTheCurrentPosition) {
         OFSTRUCT of;
         HFILE file = OpenFile(path.c_str(), &of, OF_READ);
         ASSERT_NE(file, HFILE_ERROR);
-        _llseek(file, c.start, 0);
+        _llseek(file, c.start, FILE_BEGIN);
         FileIsGif = FileIsPcx = 1;
         HGLOBAL block = ReadImageHeader(file);
         ASSERT_TRUE(block) << ImageReadFailure();
         EXPECT_EQ(FileIsGif, 0);
         EXPECT_EQ(FileIsPcx, 0);
-        EXPECT_EQ(_llseek(file, 0, 1), c.pixelsAt) << "the file stands at the pixel data";
+        EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), c.pixelsAt) << "the file stands at the pixel data";
         EXPECT_EQ(GlobalSize(block), 40u + ColorTableBytes(GlobalLock(block))) << "header and table only";
         GlobalUnlock(block);
         GlobalFree(block);
@@ -503,14 +503,14 @@ TEST_F(BitmapFileTest, HugeTransfersGoInPieces) {
     file = OpenFile(path.c_str(), &of, OF_READ);
     EXPECT_EQ(ReadHuge(file, back.data(), DWORD(data.size())), data.size());
     EXPECT_EQ(std::vector<BYTE>(back.begin(), back.end() - 1), data);
-    _llseek(file, 0, 0);
+    _llseek(file, 0, FILE_BEGIN);
     EXPECT_EQ(ReadHuge(file, back.data(), DWORD(back.size())), 0u) << "one byte short";
     EXPECT_EQ(WriteHuge(file, data.data(), 10), 0u) << "the file is open for reading only";
     _lclose(file);
 
     // Nothing to write leaves the file as it is, even in the middle.
     file = OpenFile(path.c_str(), &of, OF_READWRITE);
-    _llseek(file, 500, 0);
+    _llseek(file, 500, FILE_BEGIN);
     EXPECT_EQ(WriteHuge(file, data.data(), 0), 0u);
     _lclose(file);
     EXPECT_EQ(testsupport::ReadFileBytes(path).size(), data.size());

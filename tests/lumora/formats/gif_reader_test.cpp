@@ -122,7 +122,7 @@ TEST_F(GifReaderTest, ExtensionsAreSkippedAndTheFileStandsAtTheDescriptor) {
     HFILE f = OpenFile(path.c_str(), &of, OF_READ);
     HGLOBAL block = ReadGifHeader(f);
     ASSERT_TRUE(block);
-    LONG at = _llseek(f, 0, 1);
+    LONG at = _llseek(f, 0, FILE_CURRENT);
     ASSERT_GT(at, 0);
     EXPECT_EQ(bytes[size_t(at)], 0x2C);
     EXPECT_EQ(GifImage.backgroundIndex, 3);

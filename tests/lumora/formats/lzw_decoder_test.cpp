@@ -39,7 +39,7 @@ LzwRun RunLzw(int m, const std::vector<uint8_t>& data, int padding = 0) {
     OFSTRUCT of;
     HFILE f = OpenFile((dir / "data.bin").c_str(), &of, OF_READ);
     EXPECT_NE(f, HFILE_ERROR);
-    _llseek(f, padding, 0);
+    _llseek(f, padding, FILE_BEGIN);
     EXPECT_TRUE(AllocateLzwTables(LzwTables));
     emitted.clear();
     StopRequested = 5;

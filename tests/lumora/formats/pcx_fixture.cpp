@@ -74,7 +74,7 @@ DecodedPcx DecodePcxFile(const std::filesystem::path& path, uint8_t fill) {
         GlobalUnlock(block);
         GlobalFree(block);
         d.pixels.assign(d.header.biSizeImage, fill);
-        d.positionAfterHeader = _llseek(file, 0, 1);
+        d.positionAfterHeader = _llseek(file, 0, FILE_CURRENT);
         DecodePcx(file, d.pixels.data(), &d.header);
     }
     _lclose(file);

@@ -241,4 +241,91 @@ TEST(DibToRgb, RefusesWhatItCannotShow) {
     }
 }
 
+// Each rule of the view on its own: the first check a picture breaks is the fault named, and a refused
+// picture is left unlocked.
+TEST(DibView, RefusesByTheRulesAndLocksOnlyWhileItLives) {
+    const DibRules plain{};
+    const DibRules indexed{.form = DibForm::kPlainIndexed, .maxSide = 0xFFFF};
+    const DibRules stored{.form = DibForm::kStored};
+    const DibRules sizedRows{.rows = RowLengthFrom::kSizeImage};
+    const DibRules small{.maxSide = 3, .wholeColorTable = true};
+    BITMAPINFOHEADER rle = Info(4, 4, 8, 0, 10);
+    rle.biCompression = BI_RLE8;
+    BITMAPINFOHEADER core = Info(4, 4, 8);
+    core.biSize = 12;
+    struct Case {
+        const char* what;
+        BITMAPINFOHEADER header;
+        DWORD blockSize;
+        DibRules rules;
+        DibFault fault;
+        DWORD rowLength;
+    } cases[] = {
+        {"8 bits, rows that fit", Info(5, 4, 8), 40 + 1024 + 32, plain, DibFault::kNone, 8},
+        {"one byte short", Info(5, 4, 8), 40 + 1024 + 31, plain, DibFault::kPixelBytes, 0},
+        {"core header", core, 40 + 1024 + 32, plain, DibFault::kHeaderSize, 0},
+        {"RLE8, plain rows wanted", rle, 40 + 1024 + 10, plain, DibFault::kCompression, 0},
+        {"RLE8 kept as stored", rle, 40 + 1024 + 10, stored, DibFault::kNone, 0},
+        {"RLE8 stored, runs past the block", rle, 40 + 1024 + 9, stored, DibFault::kPixelBytes, 0},
+        {"24 bits", Info(2, 2, 24), 40 + 16, plain, DibFault::kNone, 8},
+        {"24 bits, indexed wanted", Info(2, 2, 24), 40 + 16, indexed, DibFault::kBitCount, 0},
+        {"16 bits", Info(2, 2, 16), 40 + 16, plain, DibFault::kBitCount, 0},
+        {"no rows", Info(2, 0, 8), 40 + 1024, plain, DibFault::kSize, 0},
+        {"wider than allowed", Info(4, 1, 1), 40 + 8 + 4, small, DibFault::kSize, 0},
+        {"row bytes past 32 bits", Info(0x7FFFFFFF, 1, 24), 40 + 16, plain, DibFault::kSize, 0},
+        {"table wraps at 16 bits", Info(2, 2, 8, 0x4000), 40 + 16, small, DibFault::kColorTable, 0},
+        {"rows from biSizeImage", Info(2, 2, 8, 0, 24), 40 + 1024 + 24, sizedRows, DibFault::kNone, 12},
+        {"biSizeImage rows too short", Info(5, 2, 8, 0, 14), 40 + 1024 + 16, sizedRows, DibFault::kPixelBytes, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> bytes(c.blockSize);
+        std::memcpy(bytes.data(), &c.header, sizeof c.header);
+        HGLOBAL block = BlockOf(bytes.data(), bytes.size());
+        {
+            DibView view(block, c.rules);
+            EXPECT_EQ(view.fault, c.fault);
+            EXPECT_EQ(bool(view), c.fault == DibFault::kNone);
+            EXPECT_EQ(GlobalFlags(block) & 0xFF, view ? 1u : 0u);
+            if (view) {
+                EXPECT_EQ(view.rowLength, c.rowLength);
+                EXPECT_EQ(view.pixels, view.block + 40 + ColorTableBytes(&c.header));
+            }
+        }
+        EXPECT_EQ(GlobalFlags(block) & 0xFF, 0u) << "unlocked when the view goes";
+        GlobalFree(block);
+    }
+    DibView none(HGLOBAL(), plain);
+    EXPECT_EQ(none.fault, DibFault::kNoBlock);
+}
+
+TEST(PackedDib, ColourTriplesWidenToQuadsInEitherOrder) {
+    struct Case {
+        TripleOrder order;
+        std::vector<BYTE> quads;
+    } cases[] = {
+        {TripleOrder::kRedFirst, {3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0}},
+        {TripleOrder::kBlueFirst, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.order));
+        // The triples at the start of the table itself, as a reader places them, and in a separate place.
+        std::vector<BYTE> table = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE, 0xEE};
+        WidenColorTriples(table.data(), table.data(), 3, c.order);
+        EXPECT_EQ(std::vector<BYTE>(table.begin(), table.begin() + 12), c.quads);
+        EXPECT_EQ(table[12], 0xEE) << "nothing past the last entry";
+        const BYTE triples[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        std::vector<BYTE> apart(12, 0xEE);
+        WidenColorTriples(triples, apart.data(), 3, c.order);
+        EXPECT_EQ(apart, c.quads);
+    }
+}
+
+TEST(PackedDib, ColourTablesNarrowToRedFirstTriples) {
+    const RGBQUAD colors[] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    std::vector<BYTE> triples(10, 0xEE);
+    NarrowColorTable(colors, 2, triples.data());
+    EXPECT_EQ(triples, (std::vector<BYTE>{3, 2, 1, 7, 6, 5, 0xEE, 0xEE, 0xEE, 0xEE}));
+}
+
 }  // namespace
