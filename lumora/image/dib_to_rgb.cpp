@@ -18,7 +18,7 @@ std::string refusal(const DibView& v) {
     const BITMAPINFOHEADER& h = v.header;
     switch (v.fault) {
         case DibFault::kHeaderSize: return "header of " + std::to_string(h.biSize) + " bytes";
-        case DibFault::kCompression: return compressionName(h.biCompression) + " pixels: not supported yet";
+        case DibFault::kCompression: return compressionName(h.biCompression) + " pixels: only plain rows convert to RGB";
         case DibFault::kBitCount: return std::to_string(h.biBitCount) + " bits per pixel";
         case DibFault::kSize: return "bad picture size";
         case DibFault::kColorTable: return "colour table too large";  // its 16-bit byte size wrapped

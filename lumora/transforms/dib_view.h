@@ -4,14 +4,6 @@
 #include "image/packed_dib.h"
 #include "windows.h"
 
-// Locks `dib` when it is a 40-byte header over plain rows of 1, 4, 8 or 24 bits that the block really
-// holds, with rows of `RowStride` (kWidth) or biSizeImage / biHeight (kSizeImage) bytes. Returns false,
-// unlocked, otherwise.
-inline bool LockDibView(HGLOBAL dib, RowLengthFrom rows, DibView& view) {
-    return view.Lock(dib, DibRules{.rows = rows});
-}
-inline void UnlockDibView(DibView& view) { view.Unlock(); }
-
 // Pixel access for the packed formats: 1 bit (top bit first) and 4 bits (high nibble first).
 inline int GetPixel1(const BYTE* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 inline int GetPixel4(const BYTE* row, int32_t x) { return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4; }

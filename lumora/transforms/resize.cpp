@@ -281,16 +281,14 @@ HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* tab
     if (!table) count = 0;
     // The sizes arrive as 16-bit numbers: one that wrapped below 1 is no size at all.
     if (width < 1 || height < 1 || count < 0 || count > 256) return 0;
+    // Unlocked when the view goes, on every way out.
     DibView src;
-    if (!LockDibView(dib, RowLengthFrom::kSizeImage, src)) return 0;
+    if (!src.Lock(dib, DibRules{.rows = RowLengthFrom::kSizeImage})) return 0;
     const bool dither = count > 0;
     const bool source24 = src.bits == 24;
 
     Buffer row;
-    if (!row.alloc(DWORD(width) * (source24 ? 3 : 1), GMEM_MOVEABLE)) {
-        UnlockDibView(src);
-        return 0;
-    }
+    if (!row.alloc(DWORD(width) * (source24 ? 3 : 1), GMEM_MOVEABLE)) return 0;
     int outBits = src.bits;
     Buffer errors;
     if (dither) {
@@ -298,7 +296,6 @@ HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* tab
         outBits = count <= 2 ? 1 : count <= 16 ? 4 : 8;
         if (!errors.alloc(DWORD(width) * 6, GHND)) {
             row.release();
-            UnlockDibView(src);
             return 0;
         }
     }
@@ -314,7 +311,6 @@ HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* tab
         if (result) GlobalFree(result);
         errors.release();
         row.release();
-        UnlockDibView(src);
         return 0;
     }
     BYTE* outPixels = out + headerBytes;
@@ -404,6 +400,5 @@ HGLOBAL ResizeDib(HGLOBAL dib, int16_t width, int16_t height, const RGBQUAD* tab
     GlobalUnlock(result);
     errors.release();
     row.release();
-    UnlockDibView(src);
     return result;
 }

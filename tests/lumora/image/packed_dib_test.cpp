@@ -223,7 +223,7 @@ TEST(DibToRgb, RefusesWhatItCannotShow) {
         DWORD blockSize;
         const char* reason;
     } cases[] = {
-        {Info(4, 4, 8, 0, 10), 40 + 1024 + 10, "not supported yet"},  // made RLE8 below
+        {Info(4, 4, 8, 0, 10), 40 + 1024 + 10, "only plain rows"},  // made RLE8 below
         {Info(4, 4, 16), 40 + 128, "16 bits"},
         {Info(4, 4, 8), 40 + 1024 + 15, "past the block"},
         {Info(4, 4, 8, 0x4000), 40 + 16, "too large"},  // 64 KB of table would wrap to 0 bytes
