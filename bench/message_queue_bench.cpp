@@ -17,7 +17,7 @@ LRESULT quietProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 HWND Window() {
     static HWND h = [] {
         PlatformInit();
-        PlatformSetHost(nullptr);
+        PlatformSetHost(&PlatformHeadlessHost());
         WNDCLASS wc;
         wc.lpfnWndProc = quietProc;
         wc.hInstance = HINSTANCE(uint16_t(1));

@@ -20,20 +20,19 @@ public:
     bool AnswersMessageBoxes() const override { return false; }
 };
 
-Host* currentHost = nullptr;
+constinit StillHost stillHost;
+Host* installedHost = nullptr;
 Host* defaultHost = nullptr;
 bool exhausted = false;
 long waitsAfterExhaustion = 0;
 
+// The installed host, else the default one, else the still host; kept in ActiveHost so that every look for
+// input costs one load.
+void chooseActiveHost() { ActiveHost = installedHost ? installedHost : defaultHost ? defaultHost : &stillHost; }
+
 }  // namespace
 
-Host& CurrentHost() {
-    static StillHost still;
-    if (currentHost) return *currentHost;
-    return defaultHost ? *defaultHost : still;
-}
-
-DWORD Now() { return CurrentHost().Now(); }
+Host* ActiveHost = &stillHost;
 
 void PollHost(bool wait, DWORD timeoutMs) {
     if (!CurrentHost().Pump(wait, timeoutMs) && !exhausted) {
@@ -43,12 +42,7 @@ void PollHost(bool wait, DWORD timeoutMs) {
     }
 }
 
-void MaybePollHost() {
-    State& s = S();
-    Host& host = CurrentHost();
-    DWORD now = host.Now();
-    // A host may want every look (a scripted user acting between two services of a long operation).
-    if (s.polledOnce && now - s.lastPoll < 5 && !host.WantsEveryPoll()) return;
+void PollHostAt(State& s, Host& host, DWORD now) {
     s.polledOnce = true;
     s.lastPoll = now;
     if (host.WantsFrames() && now - s.lastPresent >= 16) Present(false);
@@ -85,10 +79,14 @@ long& WaitsAfterExhaustion() { return waitsAfterExhaustion; }
 
 using namespace wm;
 
-void PlatformSetDefaultHost(Host* host) { defaultHost = host; }
+void PlatformSetDefaultHost(Host* host) {
+    defaultHost = host;
+    chooseActiveHost();
+}
 
 void PlatformSetHost(Host* host) {
-    currentHost = host;
+    installedHost = host;
+    chooseActiveHost();
     exhausted = false;
     waitsAfterExhaustion = 0;
     State& s = S();

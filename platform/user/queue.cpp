@@ -37,7 +37,7 @@ bool peekInternal(MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
     State& s = S();
     s.wake = false;
     if (s.anyNcDirty || s.desktopDirty) FlushFrames();
-    MaybePollHost();
+    MaybePollHost(s);
     bool remove = (flags & PM_REMOVE) != 0;
     for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
         if (filter && it->hwnd != filter) continue;

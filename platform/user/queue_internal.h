@@ -19,8 +19,15 @@ Timer* DueTimer(HWND filter, DWORD now);
 
 // ---- The host (host_link.cpp) ----------------------------------------------------------------------------
 // Presents a frame and asks the host for input without waiting, at most every few milliseconds unless the
-// host wants every look.
-void MaybePollHost();
+// host wants every look (a scripted user acting between two services of a long operation). Inline: a long
+// operation looks for input at every few hundred pixels, and a look that is too soon must cost next to nothing.
+void PollHostAt(State& s, Host& host, DWORD now);
+inline void MaybePollHost(State& s) {
+    Host& host = CurrentHost();
+    const DWORD now = host.Now();
+    if (s.polledOnce && now - s.lastPoll < 5 && !host.WantsEveryPoll()) return;
+    PollHostAt(s, host, now);
+}
 // The program's waits since the host said no more input will come.
 long& WaitsAfterExhaustion();
 

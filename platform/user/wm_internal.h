@@ -201,7 +201,10 @@ inline Window* Win(uint16_t h) {
 }
 inline Window* Win(HWND h) { return Win(h.value); }
 inline HWND H(const Window* w) { return w ? HWND(w->handle) : HWND(); }
-Host& CurrentHost();
+// The host USER talks to: the installed one, else the default one, else a host that shows nothing and has no
+// input. Never null.
+extern Host* ActiveHost;
+inline Host& CurrentHost() { return *ActiveHost; }
 
 // ---- The window tree (window_tree.cpp) ------------------------------------------------------------------
 bool Visible(const Window& w);        // it and all its ancestors have WS_VISIBLE
@@ -243,7 +246,7 @@ void ChooseNextActive(const Window* leaving);
 // ---- The message queue, timers and the host (queue.cpp, timers.cpp, host_link.cpp) --------------------
 void Wake();
 void PollHost(bool wait, DWORD timeoutMs);
-DWORD Now();
+inline DWORD Now() { return CurrentHost().Now(); }
 // Runs one step of a modal loop: takes the next message (waiting when none), lets `filter` see it; when the
 // filter returns false the message is translated and dispatched. Returns false on WM_QUIT (re-posted).
 bool ModalStep(bool (*filter)(MSG&, void*), void* context, HWND idleOwner, WPARAM idleCode);
