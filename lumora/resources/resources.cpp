@@ -2,6 +2,7 @@
 #include "resources.h"
 
 #include "command_ids.h"
+#include "dialog_ids.h"
 
 namespace {
 constexpr MenuItemTemplate kSeparator = {MF_SEPARATOR, 0, nullptr};
@@ -198,4 +199,9 @@ void RegisterLumoraResources() {
     RegisterAcceleratorResource("lumora", kAccelerators, kAcceleratorCount);
     RegisterIconResource("SHOWICON", &kShowIcon);
     RegisterCursorResource("HelpCursor", &kHelpCursor);
+    RegisterDialogResource("DLGCLIPBOX", &kClipBoxDialog);
+    RegisterDialogResource("RESIZEDLG", &kResizeDialog);
+    RegisterDialogResource("SSOPTIONS", &kOptionsDialog);
+    RegisterDialogResource("GAMMAADJUST", &kAdjustDialog);
+    RegisterDialogResource(MAKEINTRESOURCE(IDD_ABOUT), &kAboutDialog);
 }

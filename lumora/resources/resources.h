@@ -1,5 +1,5 @@
-// The program's resources as data: the main and busy menus, the accelerator table, the icon and the help
-// cursor, registered under the names by which the code loads them.
+// The program's resources as data: the main and busy menus, the accelerator table, the dialogs, the icon and
+// the help cursor, registered under the names by which the code loads them.
 #pragma once
 
 #include "windows.h"
@@ -10,6 +10,12 @@ extern const MenuItemTemplate kBusyMenu[];
 extern const int kBusyMenuCount;
 extern const ACCEL kAccelerators[];
 extern const int kAcceleratorCount;
+// DLGCLIPBOX, RESIZEDLG, SSOPTIONS, GAMMAADJUST and the about box 100.
+extern const DialogTemplate kClipBoxDialog;
+extern const DialogTemplate kResizeDialog;
+extern const DialogTemplate kOptionsDialog;
+extern const DialogTemplate kAdjustDialog;
+extern const DialogTemplate kAboutDialog;
 
 // Registers every resource once per process; later calls do nothing.
 void RegisterLumoraResources();
