@@ -130,10 +130,21 @@ int Insert(HWND h, ListBox& b, int index, const std::string& text) {
     return index;
 }
 
+// Sorting puts the "[dir]" entries of a directory listing after the names, and its "[-c-]" drives last.
+int SortRank(const std::string& s) {
+    if (s.size() < 2 || s.front() != '[' || s.back() != ']') return 0;
+    return s.size() == 5 && s[1] == '-' && s[3] == '-' ? 2 : 1;
+}
+
+bool SortsBefore(const std::string& a, const std::string& b) {
+    int ra = SortRank(a), rb = SortRank(b);
+    return ra != rb ? ra < rb : CompareNoCase(a, b) < 0;
+}
+
 int Add(HWND h, ListBox& b, const std::string& text) {
     if (!(StyleOf(h) & LBS_SORT)) return Insert(h, b, -1, text);
     auto at = std::upper_bound(b.items.begin(), b.items.end(), text,
-                               [](const std::string& t, const Item& it) { return CompareNoCase(t, it.text) < 0; });
+                               [](const std::string& t, const Item& it) { return SortsBefore(t, it.text); });
     return Insert(h, b, int(at - b.items.begin()), text);
 }
 

@@ -301,14 +301,21 @@ TEST_F(DirList, EntriesByPatternAndAttributes) {
 }
 
 TEST_F(DirList, DrivesAreListedAfterFoldersInTheirOwnForm) {
-    HWND b = Box(0);
-    SendMessage(b, LB_DIR, DDL_DRIVES | DDL_DIRECTORY, PtrToLParam("*.txt"));
-    std::vector<std::string> items = Items(b);
-    ASSERT_GE(items.size(), 3u);
-    EXPECT_EQ(items[0], "README.TXT");
-    EXPECT_EQ(items[1], "[PICS]");
-    EXPECT_NE(std::find(items.begin(), items.end(), "[-q-]"), items.end());
-    for (size_t i = 2; i < items.size(); ++i) EXPECT_TRUE(items[i].size() == 5 && items[i].starts_with("[-")) << items[i];
+    for (DWORD style : {DWORD(0), LBS_SORT}) {
+        SCOPED_TRACE(style);
+        HWND b = Box(style);
+        ASSERT_TRUE(PlatformSetCurrentDirectory("Q:\\PICS"));
+        SendMessage(b, LB_DIR, DDL_DRIVES | DDL_DIRECTORY, PtrToLParam("*.*"));
+        std::vector<std::string> items = Items(b);
+        ASSERT_GE(items.size(), 3u);
+        EXPECT_EQ(items[0], "INNER.GIF");
+        EXPECT_EQ(items[1], "[..]");
+        EXPECT_NE(std::find(items.begin(), items.end(), "[-q-]"), items.end());
+        for (size_t i = 2; i < items.size(); ++i)
+            EXPECT_TRUE(items[i].size() == 5 && items[i].starts_with("[-")) << items[i];
+        EXPECT_TRUE(std::is_sorted(items.begin() + 2, items.end()));
+        DestroyWindow(b);
+    }
 }
 
 TEST_F(DirList, DlgDirListChangesDirectoryAndDlgDirSelectReadsTheChoice) {
