@@ -23,6 +23,7 @@ struct Edit {
     bool modified = false;
     bool focused = false;
     bool dragging = false;
+    HFONT font;  // 0: the system font
 };
 
 Edit* EditOf(HWND h) {
@@ -40,6 +41,7 @@ void Notify(HWND h, UINT code) {
 int TextPixels(HWND h, const std::string& s, int from, int to) {
     if (to <= from) return 0;
     HDC dc = GetDC(h);
+    if (Edit* e = EditOf(h); e && e->font) SelectObject(dc, e->font);
     int px = LOWORD(GetTextExtent(dc, s.data() + from, to - from));
     ReleaseDC(h, dc);
     return px;
@@ -161,6 +163,7 @@ void Cut(HWND h, Edit& e) {
 void Paint(HWND h, Edit& e) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
+    if (e.font) SelectObject(dc, e.font);
     RECT r;
     GetClientRect(h, &r);
     int lineH = HIWORD(GetTextExtent(dc, "M", 1));
@@ -257,6 +260,12 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        case WM_SETFONT:
+            e.font = HFONT(uint16_t(wParam));
+            ShowCaretPosition(h, e);
+            if (lParam) Redraw(h);
+            return 0;
+        case WM_GETFONT: return e.font.value;
         case WM_SETTEXT: {
             const char* t = LParamToPtr<const char>(lParam);
             e.text = CaseOf(h, t ? t : "");

@@ -28,6 +28,8 @@ struct ListBox {
     bool scrollBar = false;  // created with WS_VSCROLL, which the style loses while the bar is hidden
     bool focused = false;
     bool tracking = false;
+    HFONT font;  // 0: the system font
+    int itemHeight = kCharHeight;
 };
 
 ListBox* BoxOf(HWND h) {
@@ -43,12 +45,15 @@ void Notify(HWND h, UINT code) {
     if (HWND parent = GetParent(h)) SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(h)), MAKELONG(h.value, WORD(code)));
 }
 
-int ItemHeight() { return kCharHeight; }
+int ItemHeight(HWND h) {
+    ListBox* b = BoxOf(h);
+    return b ? b->itemHeight : kCharHeight;
+}
 
 int Visible(HWND h) {
     RECT r;
     GetClientRect(h, &r);
-    return std::max(1, (r.bottom - r.top) / ItemHeight());
+    return std::max(1, (r.bottom - r.top) / ItemHeight(h));
 }
 
 int MaxTop(HWND h, const ListBox& b) { return std::max(0, int(b.items.size()) - Visible(h)); }
@@ -66,7 +71,7 @@ void InvalidateFrom(HWND h, const ListBox& b, int index) {
     if (row >= Visible(h) + 1) return;
     RECT r;
     GetClientRect(h, &r);
-    r.top = int16_t(row * ItemHeight());
+    r.top = int16_t(row * ItemHeight(h));
     InvalidateRect(h, &r, TRUE);
 }
 
@@ -74,8 +79,8 @@ void InvalidateItem(HWND h, const ListBox& b, int index) {
     if (!b.redraw || index < b.top || index > b.top + Visible(h)) return;
     RECT r;
     GetClientRect(h, &r);
-    r.top = int16_t((index - b.top) * ItemHeight());
-    r.bottom = int16_t(r.top + ItemHeight());
+    r.top = int16_t((index - b.top) * ItemHeight(h));
+    r.bottom = int16_t(r.top + ItemHeight(h));
     InvalidateRect(h, &r, TRUE);
 }
 
@@ -236,10 +241,11 @@ void UserChoose(HWND h, ListBox& b, int index, bool shift, bool ctrl, bool toggl
 void Paint(HWND h, ListBox& b) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
+    if (b.font) SelectObject(dc, b.font);
     RECT client;
     GetClientRect(h, &client);
     bool multi = Multi(h);
-    int ih = ItemHeight();
+    int ih = ItemHeight(h);
     int first = b.top + std::max(0, int(ps.rcPaint.top) / ih);
     int last = std::min(int(b.items.size()) - 1, b.top + (ps.rcPaint.bottom - 1) / ih);
     SetBkMode(dc, OPAQUE);
@@ -299,7 +305,7 @@ int ItemAt(HWND h, const ListBox& b, LPARAM lParam) {
     (void)h;
     int y = int16_t(HIWORD(DWORD(lParam)));
     if (y < 0) return b.top - 1;
-    return b.top + y / ItemHeight();
+    return b.top + y / ItemHeight(h);
 }
 
 LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -325,6 +331,20 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             UpdateScrollBar(h, b);
             return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_SETFONT: {
+            b.font = HFONT(uint16_t(wParam));
+            HDC dc = GetDC(h);
+            if (b.font) SelectObject(dc, b.font);
+            TEXTMETRIC tm{};
+            GetTextMetrics(dc, &tm);
+            ReleaseDC(h, dc);
+            b.itemHeight = std::max<int>(1, tm.tmHeight);
+            b.top = std::clamp(b.top, 0, MaxTop(h, b));
+            UpdateScrollBar(h, b);
+            if (lParam && b.redraw) InvalidateRect(h, nullptr, TRUE);
+            return 0;
+        }
+        case WM_GETFONT: return b.font.value;
         case WM_PAINT: Paint(h, b); return 0;
         case WM_SETREDRAW:
             b.redraw = wParam != 0;

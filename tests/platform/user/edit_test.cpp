@@ -111,6 +111,11 @@ TEST_F(Edit, MessagesSetTextSelectionAndModify) {
     SetWindowText(e, "new");
     EXPECT_FALSE(SendMessage(e, EM_GETMODIFY, 0, 0));
     EXPECT_EQ(Sel(e), std::make_pair(0, 0));
+    // A font given by the dialog manager is the one the control answers with.
+    HGDIOBJ font = GetStockObject(SYSTEM_FONT);
+    EXPECT_EQ(SendMessage(e, WM_GETFONT, 0, 0), 0);
+    SendMessage(e, WM_SETFONT, font.value, TRUE);
+    EXPECT_EQ(SendMessage(e, WM_GETFONT, 0, 0), LRESULT(font.value));
     char small[3];
     EXPECT_EQ(GetWindowText(e, small, sizeof small), 2);
     EXPECT_STREQ(small, "ne");

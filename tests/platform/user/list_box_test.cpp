@@ -213,6 +213,12 @@ TEST_F(ListBox, ScrollingAndTheScrollBar) {
     EXPECT_EQ(SendMessage(b, LB_GETTOPINDEX, 0, 0), 2);
     SendMessage(b, LB_SETCURSEL, 15, 0);  // brought into view
     EXPECT_EQ(SendMessage(b, LB_GETTOPINDEX, 0, 0), 15 - kRows + 1);
+    // The system font keeps rows of 16 pixels.
+    HGDIOBJ font = GetStockObject(SYSTEM_FONT);
+    SendMessage(b, WM_SETFONT, font.value, TRUE);
+    EXPECT_EQ(SendMessage(b, WM_GETFONT, 0, 0), LRESULT(font.value));
+    GetScrollRange(b, SB_VERT, &lo, &hi);
+    EXPECT_EQ(hi, 20 - kRows);
     // A short list needs no bar.
     HWND few = Box(WS_VSCROLL, {"a", "b"});
     GetScrollRange(few, SB_VERT, &lo, &hi);
