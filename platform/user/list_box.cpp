@@ -324,6 +324,16 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             b.redraw = !(StyleOf(h) & LBS_NOREDRAW);
             b.scrollBar = (StyleOf(h) & WS_VSCROLL) != 0;
+            if (!(StyleOf(h) & LBS_NOINTEGRALHEIGHT)) {
+                // The box shrinks to whole rows, so that no row is ever cut at the bottom.
+                RECT client, outer;
+                GetClientRect(h, &client);
+                GetWindowRect(h, &outer);
+                int spare = client.bottom % b.itemHeight;
+                if (spare && client.bottom > b.itemHeight)
+                    SetWindowPos(h, HWND(), 0, 0, outer.right - outer.left, outer.bottom - outer.top - spare,
+                                 SWP_NOMOVE | SWP_NOZORDER);
+            }
             UpdateScrollBar(h, b);
             return 0;
         case WM_SIZE:

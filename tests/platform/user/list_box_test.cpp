@@ -225,6 +225,27 @@ TEST_F(ListBox, ScrollingAndTheScrollBar) {
     EXPECT_EQ(hi, lo);
 }
 
+TEST_F(ListBox, HeightShrinksToWholeRowsUnlessTold) {
+    struct Case {
+        DWORD style;
+        int height;
+        int clientHeight;
+    } cases[] = {
+        {0, 16 * 4 + 10, 16 * 4},
+        {WS_BORDER, 16 * 4 + 2 + 5, 16 * 4},
+        {LBS_NOINTEGRALHEIGHT, 16 * 4 + 10, 16 * 4 + 10},
+        {0, 10, 10},  // never below one row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        HWND b = Control("LISTBOX", c.style, 10, 10, 100, c.height);
+        RECT r;
+        GetClientRect(b, &r);
+        EXPECT_EQ(r.bottom, c.clientHeight);
+        DestroyWindow(b);
+    }
+}
+
 TEST_F(ListBox, InsertsRedrawOnlyWhatMovesAndSetRedrawDefers) {
     HWND b = Box(0, {"a", "b", "c", "d", "e", "f"});
     UpdateWindow(b);
