@@ -1,4 +1,6 @@
 // The EDIT control: keys, clicks and messages to text, selection and notifications.
+#include <set>
+
 #include "controls_fixture.h"
 
 namespace usertest {
@@ -182,6 +184,32 @@ TEST_F(Edit, SelectionIsDrawnHighlightedOnlyWithTheFocus) {
     for (int y = 0; y < 20; ++y)
         if (Pixel(inside.x, ClientToScreenPoint(e, 0, y).y) != background) ++after;
     EXPECT_LT(after, highlighted);
+}
+
+TEST_F(Edit, DisabledTextIsGray) {
+    HWND e = Field(ES_AUTOHSCROLL, 200, "MMMM");
+    SetFocus(HWND());
+    UpdateWindow(e);
+    // The colours of one character cell: background and ink.
+    auto inks = [&] {
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        PlatformComposeFrame(px, w, h, false);
+        std::set<uint32_t> colours;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 1; x < 9; ++x) {
+                POINT p = ClientToScreenPoint(e, x, y);
+                colours.insert(px[size_t(p.y) * size_t(w) + size_t(p.x)]);
+            }
+        return colours;
+    };
+    std::set<uint32_t> enabled = inks();
+    EnableWindow(e, FALSE);
+    UpdateWindow(e);
+    std::set<uint32_t> disabled = inks();
+    EXPECT_EQ(enabled.size(), 2u);
+    EXPECT_EQ(disabled.size(), 2u);
+    EXPECT_NE(enabled, disabled);
 }
 
 }  // namespace
