@@ -93,7 +93,7 @@ std::vector<std::string> DirectoryEntries(const std::string& spec, UINT attribut
 int DlgDirList(HWND dialog, LPSTR pathSpec, int listBoxId, int staticId, UINT attributes) {
     std::string spec = pathSpec ? pathSpec : "";
     std::string folder, pattern;
-    // A spec without wildcards that names a folder lists everything in it.
+    // A path without wildcards that names a folder lists everything in it.
     if (!spec.empty() && !HasWildcard(spec) && kernel_seam::ListDosFolder(spec).found) {
         folder = spec;
         pattern = "*.*";
