@@ -309,6 +309,12 @@ void InstallPaletteHooks();
 // ---- Clipboard (clipboard.cpp) --------------------------------------------------------------------------
 void ClipboardWindowGone(uint16_t window);
 
+// ---- Controls (edit_control.cpp, list_box.cpp): the EDIT and LISTBOX classes of the system ----------------
+void RegisterEditClass();
+void RegisterListBoxClass();
+// The entries LB_DIR adds for a DOS pattern and DDL_* attributes: files, "[dir]" and "[-c-]" drives (dir_list.cpp).
+std::vector<std::string> DirectoryEntries(const std::string& spec, UINT attributes);
+
 // ---- Modal helpers (msgbox.cpp) ------------------------------------------------------------------------
 // Disables what a modal window must keep from input: the owner's top-level window, or without an owner every
 // enabled top-level window; ModalRestore enables them again.
