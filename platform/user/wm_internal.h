@@ -312,4 +312,8 @@ void ClipboardWindowGone(uint16_t window);
 std::vector<uint16_t> ModalDisable(HWND owner);
 void ModalRestore(const std::vector<uint16_t>& disabled);
 
+// ---- Built-in control classes (system_classes.cpp) ------------------------------------------------------
+// Registers "STATIC", "BUTTON" and the dialog box class; a class already there is left as it is.
+void RegisterSystemClasses();
+
 }  // namespace wm
