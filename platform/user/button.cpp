@@ -85,7 +85,7 @@ void paintButton(HWND h) {
         if (isPush(kind) || kind == BS_USERBUTTON || kind == BS_OWNERDRAW) {
             DrawPushButton(dc, client, text, kind == BS_DEFPUSHBUTTON, focused, s->highlight, enabled);
         } else if (kind == BS_GROUPBOX) {
-            FillRect(dc, &client, SysBrush(COLOR_WINDOW));
+            // Only the frame and the title: the controls inside show through.
             int mid = kCharHeight / 2;
             RECT frame = MakeRect(client.left, client.top + mid, client.right, client.bottom);
             FrameRect(dc, &frame, BrushFor(SysColor(COLOR_WINDOWFRAME)));

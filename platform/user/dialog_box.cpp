@@ -63,6 +63,7 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
     SetWindowPos(h, HWND(), x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
     HWND first;
+    std::vector<HWND> groupBoxes;
     for (int i = 0; i < t->itemCount; ++i) {
         const DialogItemTemplate& item = t->items[i];
         RECT ir = MakeRect(item.x, item.y, item.x + item.cx, item.y + item.cy);
@@ -71,9 +72,13 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
         HWND c = CreateWindow(item.className, item.text ? item.text : "", cs, ir.left, ir.top, ir.right - ir.left,
                               ir.bottom - ir.top, h, HMENU(uint16_t(item.id)), instance, nullptr);
         if (!c) continue;
+        d->order.push_back(c.value);
+        if (sameClass(item.className, "BUTTON") && (item.style & 0x0F) == BS_GROUPBOX) groupBoxes.push_back(c);
         if (sameClass(item.className, "BUTTON") && (item.style & 0x0F) == BS_DEFPUSHBUTTON && !d->defId)
             d->defId = item.id;
     }
+    // Group boxes lie behind the controls they frame.
+    for (HWND c : groupBoxes) SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     first = GetNextDlgTabItem(h, HWND(), FALSE);
     d->focus = first.value;
     if (proc && proc(h, WM_INITDIALOG, first.value, param) && Win(h)) {
@@ -105,11 +110,16 @@ Dialog* DialogOf(HWND h) {
     return static_cast<Dialog*>(w->internal.get());
 }
 
-HWND DialogAncestor(HWND control) {
-    for (HWND h = control; h; h = GetParent(h))
-        if (DialogOf(h)) return h;
-    return HWND();
+std::vector<HWND> DialogControls(HWND dialog) {
+    std::vector<HWND> out;
+    if (Dialog* d = DialogOf(dialog))
+        for (uint16_t c : d->order)
+            if (Win(c) && GetParent(HWND(c)) == dialog) out.push_back(HWND(c));
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    return out;
 }
+
 
 }  // namespace wm
 

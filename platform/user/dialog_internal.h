@@ -10,14 +10,15 @@ struct Dialog {
     DLGPROC proc = nullptr;
     int defId = 0;          // the default push button's id, 0 for none
     uint16_t focus = 0;     // the control that gets the focus when the dialog does
+    std::vector<uint16_t> order;  // the controls in template order, which Tab and the arrows follow
     bool modal = false;
     bool ended = false;
     int result = 0;
 };
 
 Dialog* DialogOf(HWND dialog);  // nullptr for a window that is no dialog box
-// The dialog box a control belongs to: its nearest ancestor that is one.
-HWND DialogAncestor(HWND control);
+// A dialog's controls in template order, then any others in z-order; of any other window, its children.
+std::vector<HWND> DialogControls(HWND dialog);
 // Moves the focus to a control as Tab does: an edit then has all its text selected.
 void FocusControl(HWND dialog, HWND control);
 

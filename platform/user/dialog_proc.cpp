@@ -12,12 +12,6 @@ using namespace wm;
 
 constexpr WORD kHasDefId = 0x534B;  // high word of a DM_GETDEFID answer that holds an id
 
-std::vector<HWND> controlsOf(HWND dialog) {
-    std::vector<HWND> out;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
-    return out;
-}
-
 DWORD styleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
 bool usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
 LRESULT codeOf(HWND h) { return h ? SendMessage(h, WM_GETDLGCODE, 0, 0) : 0; }
@@ -32,7 +26,7 @@ std::string textOf(HWND h) {
 // only focused.
 HWND mnemonicTarget(HWND dialog, char c, bool& viaLabel) {
     viaLabel = false;
-    std::vector<HWND> all = controlsOf(dialog);
+    std::vector<HWND> all = DialogControls(dialog);
     for (size_t i = 0; i < all.size(); ++i) {
         HWND h = all[i];
         LRESULT code = codeOf(h);
@@ -162,7 +156,7 @@ LRESULT DefDlgProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-    std::vector<HWND> all = controlsOf(dialog);
+    std::vector<HWND> all = DialogControls(dialog);
     if (all.empty()) return HWND();
     int n = int(all.size()), at = -1;
     for (int i = 0; i < n; ++i)
@@ -176,7 +170,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
-    std::vector<HWND> all = controlsOf(dialog);
+    std::vector<HWND> all = DialogControls(dialog);
     int n = int(all.size()), at = -1;
     for (int i = 0; i < n; ++i)
         if (all[size_t(i)] == control) at = i;
