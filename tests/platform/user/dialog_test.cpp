@@ -205,6 +205,42 @@ TEST_F(Dialogs, KeysAndClicksMoveTheFocusAndNotify) {
     }
 }
 
+// A control that takes text as an edit does: it asks for characters and arrows and has a selection.
+TEST_F(Dialogs, AControlThatTakesTextGetsItsKeysAndIsSelectedOnEntry) {
+    const DialogItemTemplate items[] = {
+        {"BUTTON", "&Fast", kFast, BS_AUTOCHECKBOX, 4, 4, 50, 12},
+        {"Test", "", 200, WS_TABSTOP | WS_BORDER, 4, 20, 80, 12},
+        {"BUTTON", "&Apply", kApply, BS_PUSHBUTTON, 100, 20, 40, 14},
+    };
+    const DialogTemplate t = {WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 150, 40, "Text", nullptr, 0, items, 3};
+    ASSERT_TRUE(RegisterDialogResource("TEXT", &t));
+    Rec().on[WM_GETDLGCODE] = [](HWND, WPARAM, LPARAM, bool&) -> LRESULT {
+        return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+    };
+    HWND d = CreateDialog(HINSTANCE(uint16_t(1)), "TEXT", owner, TestDialogProc);
+    HWND text = GetDlgItem(d, 200);
+    DialogPump(d);
+    Rec().seen.clear();
+    Key(VK_TAB);
+    DialogPump(d);
+    EXPECT_EQ(GetFocus(), text);
+    auto selections = Rec().Of(EM_SETSEL);
+    ASSERT_EQ(selections.size(), 1u) << "Tab into it selects all of its text";
+    EXPECT_EQ(selections[0].window, text);
+    EXPECT_EQ(DWORD(selections[0].lParam), MAKELONG(0, 0xFFFF));
+    Key('A');
+    Key(VK_DOWN);
+    DialogPump(d);
+    auto chars = Rec().Of(WM_CHAR);
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0].wParam, WPARAM('a')) << "a letter is typed, not taken as a mnemonic";
+    EXPECT_TRUE(Log().commands.empty());
+    EXPECT_EQ(GetFocus(), text) << "the arrows are its own";
+    KeyWith(VK_MENU, 'A');
+    DialogPump(d);
+    EXPECT_EQ(Log().commands, (std::vector<Command>{{kApply, BN_CLICKED}})) << "with Alt it is a mnemonic again";
+}
+
 TEST_F(Dialogs, TheDefaultButtonMovesWithSetDefId) {
     HWND d = Modeless();
     HWND ok = GetDlgItem(d, IDOK), apply = GetDlgItem(d, kApply);
