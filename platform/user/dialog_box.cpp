@@ -2,6 +2,7 @@
 // A dialog sits where its template puts it, in dialog units from the owner's client area (from the
 // screen with DS_ABSALIGN or without an owner), moved onto the screen when it would leave it.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 

@@ -359,6 +359,28 @@ BOOL EndAtOnce(HWND h, UINT message, WPARAM, LPARAM) {
     return FALSE;
 }
 
+BOOL AsksFirst(HWND h, UINT message, WPARAM wParam, LPARAM) {
+    if (message != WM_COMMAND || wParam != kApply) return FALSE;
+    // The answerer ends the dialog while the box asks, two loops deep.
+    PlatformSetMessageBoxAnswerer([h](const MessageBoxRecord&) {
+        EndDialog(h, 5);
+        return IDOK;
+    });
+    MessageBox(h, "Apply now?", "Options", MB_OK);
+    return TRUE;
+}
+
+TEST_F(Dialogs, EndDialogFromANestedLoopEndsTheDialogAfterIt) {
+    int presses = 0;
+    PlatformHeadlessHost().SetIdleHandler([&](DWORD) {
+        KeyWith(VK_MENU, 'A');
+        return ++presses <= 3;
+    });
+    EXPECT_EQ(DialogBox(HINSTANCE(uint16_t(1)), "OPTIONS", owner, AsksFirst), 5);
+    EXPECT_EQ(PlatformMessageBoxLog().size(), 1u) << "the dialog ended without a second press";
+    EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
 TEST_F(Dialogs, EndDialogDuringInitReturnsWithoutALoop) {
     EXPECT_EQ(DialogBox(HINSTANCE(uint16_t(1)), "OPTIONS", owner, EndAtOnce), 9);
     EXPECT_TRUE(IsWindowEnabled(owner));
