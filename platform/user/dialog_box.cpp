@@ -44,7 +44,6 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
     if (!w) return HWND();
     auto d = std::make_shared<Dialog>();
     d->proc = proc;
-    d->modal = modal;
     w->internal = d;
     if (modalFrame) {
         RECT oldClient = ClientScreenRect(*w);

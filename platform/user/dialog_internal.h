@@ -11,7 +11,6 @@ struct Dialog {
     int defId = 0;          // the default push button's id, 0 for none
     uint16_t focus = 0;     // the control that gets the focus when the dialog does
     std::vector<uint16_t> order;  // the controls in template order, which Tab and the arrows follow
-    bool modal = false;
     bool ended = false;
     int result = 0;
 };
