@@ -880,6 +880,9 @@ HWND GetClipboardOwner();
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
 int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam);
 void EndDialog(HWND dialog, int result);
+// Modeless dialogs: shown when the template has WS_VISIBLE; the program's loop passes messages to IsDialogMessage.
+HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
+HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam);
 HWND GetDlgItem(HWND dialog, int id);
 void SetDlgItemText(HWND dialog, int id, LPCSTR text);
 int GetDlgItemText(HWND dialog, int id, LPSTR out, int size);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform_control.h"
-#include "wm_internal.h"
+#include "dialog_internal.h"
 
 namespace {
 
@@ -76,51 +76,6 @@ Box* boxOf(HWND h) {
     return w ? static_cast<Box*>(w->internal.get()) : nullptr;
 }
 
-void fillRect(HDC dc, int l, int t, int r, int b, COLORREF c) {
-    RECT rc = MakeRect(l, t, r, b);
-    FillRect(dc, &rc, BrushFor(c));
-}
-
-void drawButton(HDC dc, const Button& b, bool isDefault, bool focused, bool pressed) {
-    COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255), shadow = SysColor(COLOR_BTNSHADOW);
-    const RECT& r = b.r;
-    fillRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, SysColor(COLOR_BTNFACE));
-    // The outline with its corners left out, as push buttons are drawn.
-    fillRect(dc, r.left + 1, r.top, r.right - 1, r.top + 1, black);
-    fillRect(dc, r.left + 1, r.bottom - 1, r.right - 1, r.bottom, black);
-    fillRect(dc, r.left, r.top + 1, r.left + 1, r.bottom - 1, black);
-    fillRect(dc, r.right - 1, r.top + 1, r.right, r.bottom - 1, black);
-    int in = 1;
-    if (isDefault) {
-        RECT d = MakeRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
-        FrameRect(dc, &d, BrushFor(black));
-        in = 2;
-    }
-    if (!pressed) {
-        fillRect(dc, r.left + in, r.top + in, r.right - in, r.top + in + 1, white);
-        fillRect(dc, r.left + in, r.top + in, r.left + in + 1, r.bottom - in, white);
-        fillRect(dc, r.left + in, r.bottom - in - 2, r.right - in, r.bottom - in, shadow);
-        fillRect(dc, r.right - in - 2, r.top + in, r.right - in, r.bottom - in, shadow);
-    } else {
-        fillRect(dc, r.left + in, r.top + in, r.right - in, r.top + in + 1, shadow);
-        fillRect(dc, r.left + in, r.top + in, r.left + in + 1, r.bottom - in, shadow);
-    }
-    int tw = TextWidth(b.text, true);
-    int tx = (r.left + r.right - tw) / 2 + (pressed ? 1 : 0), ty = (r.top + r.bottom - kCharHeight) / 2 + (pressed ? 1 : 0);
-    DrawMenuText(dc, tx, ty, b.text, black, true);
-    if (focused) {
-        // The focus shows as a dotted rectangle around the text.
-        for (int x = tx - 2; x < tx + tw + 2; x += 2) {
-            SetPixel(dc, x, ty - 1, black);
-            SetPixel(dc, x, ty + kCharHeight, black);
-        }
-        for (int y = ty - 1; y <= ty + kCharHeight; y += 2) {
-            SetPixel(dc, tx - 3, y, black);
-            SetPixel(dc, tx + tw + 2, y, black);
-        }
-    }
-}
-
 void paintBox(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
@@ -135,7 +90,8 @@ void paintBox(HWND h) {
         RECT tr = b->textRect;
         DrawText(dc, b->text.c_str(), -1, &tr, DT_WORDBREAK | DT_NOPREFIX | (b->icon ? DT_LEFT : DT_CENTER));
         for (size_t i = 0; i < b->buttons.size(); ++i)
-            drawButton(dc, b->buttons[i], int(i) == b->focus, int(i) == b->focus, int(i) == b->pressed);
+            DrawPushButton(dc, b->buttons[i].r, b->buttons[i].text, int(i) == b->focus, int(i) == b->focus,
+                           int(i) == b->pressed, true);
     }
     EndPaint(h, &ps);
 }

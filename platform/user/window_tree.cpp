@@ -54,6 +54,7 @@ Window& desktop() {
     s.cursor = POINT{int16_t(screen.width / 2), int16_t(screen.height / 2)};
     InstallPaletteHooks();
     s.cursorShape = LoadCursor(HINSTANCE(), IDC_ARROW);
+    RegisterSystemClasses();
     return ref;
 }
 
@@ -433,4 +434,5 @@ void PlatformResetWindows() {
     }
     s.cursorShape = LoadCursor(HINSTANCE(), IDC_ARROW);
     InstallPaletteHooks();
+    RegisterSystemClasses();
 }

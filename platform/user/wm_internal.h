@@ -321,4 +321,8 @@ std::vector<std::string> DirectoryEntries(const std::string& spec, UINT attribut
 std::vector<uint16_t> ModalDisable(HWND owner);
 void ModalRestore(const std::vector<uint16_t>& disabled);
 
+// ---- Built-in control classes (system_classes.cpp) ------------------------------------------------------
+// Registers "STATIC", "BUTTON" and the dialog box class; a class already there is left as it is.
+void RegisterSystemClasses();
+
 }  // namespace wm

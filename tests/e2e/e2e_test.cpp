@@ -291,6 +291,58 @@ TEST(ScriptVerbs, RunOnlyWhenTheyMay) {
     }
 }
 
+const DialogItemTemplate kHookItems[] = {
+    {"STATIC", "&Speed:", 100, SS_LEFT, 4, 4, 40, 10},
+    {"BUTTON", "&Fast", 101, BS_AUTOCHECKBOX, 48, 4, 50, 12},
+    {"BUTTON", "&Red", 102, BS_AUTORADIOBUTTON | WS_GROUP, 4, 20, 40, 12},
+    {"BUTTON", "&Blue", 103, BS_AUTORADIOBUTTON, 4, 34, 40, 12},
+    {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_GROUP, 100, 20, 40, 14},
+    {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_DISABLED, 100, 38, 40, 14},
+};
+const DialogTemplate kHookDialog = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 150, 60,
+                                    "Speed", nullptr, 0, kHookItems, int(std::size(kHookItems))};
+
+BOOL HookDialogProc(HWND h, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+        EndDialog(h, int(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// "hook dialog": a modal dialog over the main window; the script's next lines run while it is up.
+bool DialogHook(const std::vector<std::string>&, std::string& output) {
+    RegisterDialogResource("SPEED", &kHookDialog);
+    output = "dialog -> " + std::to_string(DialogBox(HINSTANCE(), "SPEED", GetActiveWindow(), HookDialogProc));
+    return true;
+}
+
+// The dialog verbs: "show dialog" lists the controls and their states, "click" names a control by its text or
+// id, keys go to the focused control, and the dialog's own loop hands each step back to the script.
+TEST(ScriptVerbs, DialogVerbsDriveTheDialogInFront) {
+    ScriptOptions options;
+    options.hooks["dialog"] = DialogHook;
+    const std::string script =
+        "start\nhook dialog\nshow dialog\nkey Tab\nclick \"blue\"\nclick id 101\nshow dialog\nclick \"Nothing\"\n";
+    std::string transcript;
+    bool ok = true;
+    ASSERT_TRUE(RunIsolated(script, options, transcript, ok));
+    EXPECT_FALSE(ok) << "the last click names no control";
+    const char* lines[] = {
+        ("> show dialog\ndialog: \"Speed\"\n  100 STATIC \"&Speed:\"\n  101 BUTTON \"&Fast\" focused\n"
+         "  102 BUTTON \"&Red\"\n  103 BUTTON \"&Blue\"\n  1 BUTTON \"OK\"\n  2 BUTTON \"Cancel\" disabled\n"),
+        "  101 BUTTON \"&Fast\" checked focused\n  102 BUTTON \"&Red\"\n  103 BUTTON \"&Blue\" checked\n",
+        "error: line 8: click: no control \"Nothing\"\n",
+        "dialog -> 2\n",  // the script's end closes the dialog as its close box would
+    };
+    for (const char* line : lines) EXPECT_NE(transcript.find(line), std::string::npos) << transcript;
+    // Enter ends it with the default button; afterwards no dialog is up.
+    ASSERT_TRUE(RunIsolated("start\nhook dialog\nkey Enter\nshow dialog\nclick \"OK\"\n", options, transcript, ok));
+    for (const char* line : {"dialog -> 1\n> show dialog\ndialog: none\n", "click: no dialog box is up\n"})
+        EXPECT_NE(transcript.find(line), std::string::npos) << transcript;
+}
+
 std::vector<std::string> ScriptNames() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(E2eDir() / "scripts"))

@@ -320,6 +320,76 @@ std::string Quote(const std::string& s) {
     return out + "\"";
 }
 
+// ---- Dialog boxes -------------------------------------------------------------------------------------
+
+// The dialog box in front, or 0 when none is up.
+HWND FrontDialog() {
+    for (HWND w = GetTopWindow(HWND()); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        char cls[16] = "";
+        GetClassName(w, cls, sizeof cls);
+        if (IsWindowVisible(w) && std::string(cls) == "#DIALOG") return w;
+    }
+    return HWND();
+}
+
+std::string WindowTextOf(HWND w) {
+    char text[256] = "";
+    GetWindowText(w, text, sizeof text);
+    return text;
+}
+
+// A control's text as the user reads it: without the "&" marks, in lower case.
+std::string ReadText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        out += char(std::tolower(static_cast<unsigned char>(text[i])));
+    }
+    return out;
+}
+
+// The control a click names: `id N`, or its text.
+HWND NamedControl(HWND dialog, const std::vector<std::string>& words) {
+    int id = 0;
+    if (words.size() == 2 && Lower(words[0]) == "id" && ParseInt(words[1], id)) return GetDlgItem(dialog, id);
+    if (words.size() != 1) return HWND();
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (IsWindowVisible(c) && ReadText(WindowTextOf(c)) == ReadText(words[0])) return c;
+    return HWND();
+}
+
+// One line per control: id, class, text, then its states; a list box's items and selection.
+void DescribeDialog(HWND dialog, std::ostream& out) {
+    out << "dialog: " << Quote(WindowTextOf(dialog)) << "\n";
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[16] = "";
+        GetClassName(c, cls, sizeof cls);
+        std::string kind = cls;
+        out << "  " << GetDlgCtrlID(c) << " " << kind;
+        if (kind == "LISTBOX") {
+            int count = int(SendMessage(c, LB_GETCOUNT, 0, 0));
+            out << " items";
+            for (int i = 0; i < count; ++i) {
+                char item[256] = "";
+                SendMessage(c, LB_GETTEXT, WPARAM(i), PtrToLParam(item));
+                out << " " << Quote(item);
+            }
+            int sel = int(SendMessage(c, LB_GETCURSEL, 0, 0));
+            out << "; selected " << (sel == LB_ERR ? std::string("none") : std::to_string(sel));
+        } else {
+            out << " " << Quote(WindowTextOf(c));
+        }
+        if (kind == "BUTTON") {
+            LRESULT check = SendMessage(c, BM_GETCHECK, 0, 0);
+            if (check == 1) out << " checked";
+            if (check == 2) out << " grayed";
+        }
+        if (!IsWindowEnabled(c)) out << " disabled";
+        if (GetFocus() == c) out << " focused";
+        out << "\n";
+    }
+}
+
 // ---- The run -----------------------------------------------------------------------------------------
 
 class Runner {
@@ -713,7 +783,21 @@ Runner::Step Runner::Type(const Line& l) {
 Runner::Step Runner::Click(const Line& l) {
     const std::string& command = l.command;
     std::vector<POINT> p;
-    if (!ToScreen(l.words, 0, 1, p)) {
+    int number = 0;
+    bool byName = (command == "click" || command == "dblclick") && !l.words.empty() &&
+                  (Lower(l.words[0]) == "id" || (l.words.size() == 1 && !ParseInt(l.words[0], number)));
+    if (byName) {
+        // A control of the dialog box that is up, by its text or id: the click lands on its middle.
+        HWND dialog = FrontDialog();
+        HWND control = dialog ? NamedControl(dialog, l.words) : HWND();
+        if (!control) {
+            Fail(dialog ? command + ": no control " + Trim(l.rest) : command + ": no dialog box is up");
+            return Step::Stop;
+        }
+        RECT r;
+        GetWindowRect(control, &r);
+        p.push_back(POINT{int16_t((r.left + r.right) / 2), int16_t((r.top + r.bottom) / 2)});
+    } else if (!ToScreen(l.words, 0, 1, p)) {
         Fail(command + " [screen] X Y");
         return Step::Stop;
     }
@@ -834,6 +918,12 @@ Runner::Step Runner::Show(const Line& l) {
         ShowCursor();
     } else if (what == "windows") {
         ShowWindows();
+    } else if (what == "dialog") {
+        HWND dialog = FrontDialog();
+        if (dialog)
+            DescribeDialog(dialog, out_);
+        else
+            out_ << "dialog: none\n";
     } else if (what == "help") {
         HelpViewerState help = PlatformHelpViewer();
         if (help.open)
@@ -841,7 +931,7 @@ Runner::Step Runner::Show(const Line& l) {
         else
             out_ << "help: closed\n";
     } else {
-        Fail("show [caption|window|scroll|menu [ITEM]|cursor|windows|help|ini FILE SECTION KEY]");
+        Fail("show [caption|window|scroll|menu [ITEM]|cursor|windows|dialog|help|ini FILE SECTION KEY]");
     }
     return failed_ ? Step::Stop : Step::Continue;
 }

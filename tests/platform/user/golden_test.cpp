@@ -84,4 +84,69 @@ TEST_F(Golden, MenuOpenAndMessageBox) {
     EXPECT_EQ(MessageBox(h, "Exit Lumora?", "Lumora", MB_ICONQUESTION | MB_YESNO), IDYES);
 }
 
+const DialogItemTemplate kControls[] = {
+    {"STATIC", "Left text", 10, SS_LEFT, 4, 4, 60, 8},
+    {"STATIC", "Centred", 11, SS_CENTER, 68, 4, 60, 8},
+    {"STATIC", "Right", 12, SS_RIGHT, 132, 4, 60, 8},
+    {"STATIC", "No &prefix", 13, SS_LEFT | SS_NOPREFIX, 4, 14, 60, 8},
+    {"STATIC", "RING", 14, SS_ICON, 196, 4, 16, 16},
+    {"STATIC", "", 15, SS_BLACKFRAME, 68, 14, 20, 10},
+    {"STATIC", "", 16, SS_GRAYRECT, 92, 14, 20, 10},
+    {"STATIC", "", 17, SS_BLACKRECT, 116, 14, 20, 10},
+    {"BUTTON", "&Options", 20, BS_GROUPBOX, 4, 28, 110, 62},
+    {"BUTTON", "&Fast", 21, BS_AUTOCHECKBOX, 10, 40, 60, 12},
+    {"BUTTON", "&Sharp", 22, BS_CHECKBOX, 10, 52, 60, 12},
+    {"BUTTON", "&Red", 23, BS_AUTORADIOBUTTON | WS_GROUP, 10, 64, 40, 12},
+    {"BUTTON", "&Blue", 24, BS_AUTORADIOBUTTON, 56, 64, 40, 12},
+    {"BUTTON", "&Left text", 25, BS_CHECKBOX | BS_LEFTTEXT, 10, 76, 60, 12},
+    {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_GROUP, 124, 30, 40, 14},
+    {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON, 124, 48, 40, 14},
+    {"BUTTON", "&Apply", 26, BS_PUSHBUTTON | WS_DISABLED, 124, 66, 40, 14},
+};
+const DialogTemplate kControlsDialog = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 20, 20, 220, 96,
+                                        "Controls", nullptr, 0, kControls, int(std::size(kControls))};
+
+BOOL ControlsProc(HWND h, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        CheckDlgButton(h, 22, 1);
+        CheckDlgButton(h, 24, 1);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+        EndDialog(h, int(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// Every kind of static and button, the focus on the first check box, the default button's thick border.
+TEST_F(Golden, DialogControls) {
+    ASSERT_TRUE(RegisterDialogResource("CONTROLS", &kControlsDialog));
+    // A ring for the icon static.
+    static std::string rows[32];
+    static IconTemplate ring{};
+    for (int y = 0; y < 32; ++y) {
+        rows[y].clear();
+        for (int x = 0; x < 32; ++x) {
+            int d2 = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+            rows[y] += d2 < 15 * 15 && d2 > 9 * 9 ? 'C' : '.';
+        }
+        ring.rows[y] = rows[y].c_str();
+    }
+    ASSERT_TRUE(RegisterIconResource("RING", &ring));
+    HWND h = Shown(WS_OVERLAPPEDWINDOW, 40, 30, 420, 320);
+    PlatformMouseMoveEvent(600, 460);
+    bool shot = false;
+    PlatformHeadlessHost().SetIdleHandler([&](DWORD) {
+        if (!shot) {
+            ExpectScreen("dialog-controls.png");
+            shot = true;
+        }
+        Key(VK_ESCAPE);
+        return true;
+    });
+    EXPECT_EQ(DialogBox(HINSTANCE(uint16_t(1)), "CONTROLS", h, ControlsProc), IDCANCEL);
+    EXPECT_TRUE(shot);
+}
+
 }  // namespace
