@@ -10,10 +10,6 @@
 #include "platform_control.h"
 #include "windows.h"
 
-namespace wm {
-void RegisterListBoxClass();
-}
-
 namespace {
 
 constexpr int kEntries = 10000;
@@ -27,12 +23,11 @@ HWND ListBox() {
         std::filesystem::create_directories(folder);
         for (int i = 0; i < kEntries; ++i) std::ofstream(folder / ("F" + std::to_string(100000 + i) + ".GIF")) << "x";
         PlatformInit();
-        PlatformSetHost(nullptr);
+        PlatformSetHost(&PlatformHeadlessHost());
         GdiResetDisplay();
         PlatformResetWindows();
         PlatformSetDrive('L', folder.string());
         PlatformSetCurrentDirectory("L:\\");
-        wm::RegisterListBoxClass();
         WNDCLASS wc;
         wc.lpfnWndProc = frameProc;
         wc.hInstance = HINSTANCE(uint16_t(1));

@@ -2,6 +2,8 @@
 #include <cstring>
 
 
+#include "dialogs/dialog_procedures.h"
+#include "dialogs/dialog_rules.h"
 #include "dialogs/settings.h"
 #include "document.h"
 #include "gdi_objects.h"
@@ -11,6 +13,7 @@
 #include "image/draw_from_file.h"
 #include "image/paint.h"
 #include "resources/command_ids.h"
+#include "resources/dialog_ids.h"
 #include "shell.h"
 #include "transform_frames.h"
 #include "transforms/dither_colors.h"
@@ -78,15 +81,34 @@ void toggleMemoryDibsOnly(HWND window) {
 
 }  // namespace
 
-// Commands the table does not act on (among them open, save, print and the dialogs) do nothing and
+// Commands the table does not act on (among them open, save and print) do nothing and
 // return 1, like ids it does not list.
 int16_t DispatchCommand(HWND window, UINT id) {
     switch (id) {
         case CMD_EXIT:
             PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
-        case CMD_ABOUT:
-            MessageBox(window, "Windows Image Viewer/Enhancer\nVersion 1.4", "Lumora", MB_OK);
+        case CMD_ABOUT: RunDialog(MAKEINTRESOURCE(IDD_ABOUT), window, exported::APPABOUT); break;
+        case CMD_CLIP:
+            switch (RunClipDialog(window)) {
+                case 1: InvalidateRect(window, nullptr, FALSE); break;
+                case 2: TrimImage(window); break;
+                default: break;
+            }
+            break;
+        case CMD_RESIZE_DIALOG:
+            if (RunResizeDialog(window)) {
+                int16_t count = 0;
+                const RGBQUAD* colors = ResizeDitherColors(ResizeDitherChoice, count);
+                ResizeImage(window, 0, 0, ResizeWidth, ResizeHeight, colors, count);
+            }
+            break;
+        case CMD_OPTIONS: RunOptionsDialog(window); break;
+        case CMD_COLOR_DIALOG:
+            if (RunAdjustDialog(window))
+                GammaPalette(window, ImageDib, PaletteGamma, AdjustChannels);
+            else if (QuickDitherTable && !GammaCompensationValid)
+                ApplyQuickDitherSetting(1);
             break;
         case CMD_BYPASS_BITMAP:
             toggle(BypassBitmap);

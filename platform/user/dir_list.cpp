@@ -39,14 +39,6 @@ void SplitSpec(const std::string& spec, std::string& folder, std::string& patter
     pattern = spec.substr(cut + 1);
 }
 
-HWND ChildById(HWND dialog, int id) {
-    Window* d = Win(dialog);
-    if (!d) return HWND();
-    for (uint16_t c : d->children)
-        if (Window* w = Win(c); w && w->id == id) return HWND(c);
-    return HWND();
-}
-
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -105,19 +97,19 @@ int DlgDirList(HWND dialog, LPSTR pathSpec, int listBoxId, int staticId, UINT at
     // The caller's buffer gets back the pattern alone, which is never longer than what it held.
     if (pathSpec && pattern.size() <= spec.size()) std::memcpy(pathSpec, pattern.c_str(), pattern.size() + 1);
     if (listBoxId) {
-        HWND list = ChildById(dialog, listBoxId);
+        HWND list = GetDlgItem(dialog, listBoxId);
         if (!list) return FALSE;
         SendMessage(list, LB_RESETCONTENT, 0, 0);
         SendMessage(list, LB_DIR, WPARAM(attributes & ~DDL_POSTMSGS), PtrToLParam(pattern.c_str()));
     }
     if (staticId)
-        if (HWND label = ChildById(dialog, staticId))
+        if (HWND label = GetDlgItem(dialog, staticId))
             SendMessage(label, WM_SETTEXT, 0, PtrToLParam(Lower(PlatformCurrentDirectory()).c_str()));
     return TRUE;
 }
 
 BOOL DlgDirSelect(HWND dialog, LPSTR out, int listBoxId) {
-    HWND list = ChildById(dialog, listBoxId);
+    HWND list = GetDlgItem(dialog, listBoxId);
     if (!list || !out) return FALSE;
     int i = int(SendMessage(list, LB_GETCURSEL, 0, 0));
     if (i < 0) {

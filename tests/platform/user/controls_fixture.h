@@ -8,19 +8,12 @@
 
 #include "user_fixture.h"
 
-namespace wm {
-void RegisterEditClass();
-void RegisterListBoxClass();
-}  // namespace wm
-
 namespace usertest {
 
 class ControlTest : public UserTest {
 protected:
     void SetUp() override {
         UserTest::SetUp();
-        wm::RegisterEditClass();
-        wm::RegisterListBoxClass();
         parent = Shown(WS_OVERLAPPEDWINDOW, 50, 50, 500, 400);
     }
 
