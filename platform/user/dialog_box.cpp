@@ -29,6 +29,13 @@ DWORD defaultStyle(const DialogItemTemplate& item) {
     return sameClass(item.className, "STATIC") ? WS_GROUP : 0;
 }
 
+// Group boxes and static frames enclose other controls, which must lie in front of them.
+bool framesOthers(const DialogItemTemplate& item) {
+    const DWORD kind = item.style & 0x0F;
+    if (sameClass(item.className, "BUTTON")) return kind == BS_GROUPBOX;
+    return sameClass(item.className, "STATIC") && (kind == SS_BLACKFRAME || kind == SS_GRAYFRAME || kind == SS_WHITEFRAME);
+}
+
 HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
     const DialogTemplate* t = name ? FindDialogResource(ResourceKey(name)) : nullptr;
     if (!t) return HWND();
@@ -63,7 +70,7 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
     SetWindowPos(h, HWND(), x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
     HWND first;
-    std::vector<HWND> groupBoxes;
+    std::vector<HWND> frames;
     for (int i = 0; i < t->itemCount; ++i) {
         const DialogItemTemplate& item = t->items[i];
         RECT ir = MakeRect(item.x, item.y, item.x + item.cx, item.y + item.cy);
@@ -73,12 +80,12 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
                               ir.bottom - ir.top, h, HMENU(uint16_t(item.id)), instance, nullptr);
         if (!c) continue;
         d->order.push_back(c.value);
-        if (sameClass(item.className, "BUTTON") && (item.style & 0x0F) == BS_GROUPBOX) groupBoxes.push_back(c);
+        if (framesOthers(item)) frames.push_back(c);
         if (sameClass(item.className, "BUTTON") && (item.style & 0x0F) == BS_DEFPUSHBUTTON && !d->defId)
             d->defId = item.id;
     }
-    // Group boxes lie behind the controls they frame.
-    for (HWND c : groupBoxes) SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Group boxes and frames lie behind the controls they enclose.
+    for (HWND c : frames) SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     first = GetNextDlgTabItem(h, HWND(), FALSE);
     d->focus = first.value;
     if (proc && proc(h, WM_INITDIALOG, first.value, param) && Win(h)) {

@@ -47,9 +47,15 @@ LRESULT staticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 case SS_BLACKRECT: FillRect(dc, &r, SysBrush(COLOR_WINDOWFRAME)); break;
                 case SS_GRAYRECT: FillRect(dc, &r, SysBrush(COLOR_BACKGROUND)); break;
                 case SS_WHITERECT: FillRect(dc, &r, SysBrush(COLOR_WINDOW)); break;
-                case SS_BLACKFRAME: FrameRect(dc, &r, SysBrush(COLOR_WINDOWFRAME)); break;
-                case SS_GRAYFRAME: FrameRect(dc, &r, SysBrush(COLOR_BACKGROUND)); break;
-                case SS_WHITEFRAME: FrameRect(dc, &r, SysBrush(COLOR_WINDOW)); break;
+                // A frame's inside shows the dialog's background; the controls it encloses lie in front of it.
+                case SS_BLACKFRAME:
+                case SS_GRAYFRAME:
+                case SS_WHITEFRAME:
+                    FillRect(dc, &r, SysBrush(COLOR_WINDOW));
+                    FrameRect(dc, &r, SysBrush(kind == SS_BLACKFRAME  ? COLOR_WINDOWFRAME
+                                               : kind == SS_GRAYFRAME ? COLOR_BACKGROUND
+                                                                      : COLOR_WINDOW));
+                    break;
                 default: {
                     FillRect(dc, &r, SysBrush(COLOR_WINDOW));
                     UINT format = kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT;
