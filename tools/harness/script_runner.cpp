@@ -481,6 +481,7 @@ private:
     bool failed_ = false;
     bool started_ = false;
     bool exhausted_ = false;
+    bool endCancelSent_ = false;
     int exitCode_ = 0;
     int showCommand_ = SW_SHOWNORMAL;
     int servesLeft_ = 0;    // message services of a long operation still to pass before the next lines run
@@ -1008,6 +1009,15 @@ bool Runner::Idle() {
         ReportBeeps();
         if (step == Step::Input) return true;
         if (step == Step::Stop) break;
+    }
+    // The script's end closes a dialog box that is up as its Cancel button would, once.
+    if (!endCancelSent_) {
+        endCancelSent_ = true;
+        if (HWND dialog = FrontDialog()) {
+            HWND cancel = GetDlgItem(dialog, IDCANCEL);
+            SendMessage(dialog, WM_COMMAND, WPARAM(IDCANCEL), LPARAM(MAKELONG(cancel.value, WORD(BN_CLICKED))));
+            return true;
+        }
     }
     exhausted_ = true;
     return false;
