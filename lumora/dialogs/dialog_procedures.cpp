@@ -283,7 +283,11 @@ BOOL RESIZEDLGFN(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             CheckDlgButton(dialog, IDC_RESIZE_TO_SCALE, resizeNumbers.keepAspect ? 1 : 0);
             break;
         case IDOK: finishResizeDialog(dialog); break;
-        case IDCANCEL: EndDialog(dialog, 0); break;
+        case IDCANCEL:
+            // The field left as the box closes is not checked: its number is dropped.
+            resizeFields = FieldValidation{};
+            EndDialog(dialog, 0);
+            break;
         default: break;
     }
     return TRUE;
@@ -323,6 +327,7 @@ BOOL GAMMADLGFN(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case IDOK: finishAdjustDialog(dialog); break;
         case IDCANCEL:
             AdjustChannels = 7;
+            gammaFields = FieldValidation{};  // the field left as the box closes is not checked
             EndDialog(dialog, 0);
             break;
         default: break;
