@@ -172,7 +172,8 @@ int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC 
             if (!d || d->ended) break;
             if (!ModalStep(dialogFilter, &h, owner, MSGF_DIALOGBOX)) break;
         }
-        if (Dialog* d = DialogOf(h)) result = d->ended ? d->result : IDCANCEL;
+        // A dialog its procedure did not end (the loop met a quit) gives 0: no choice was made.
+        if (Dialog* d = DialogOf(h)) result = d->ended ? d->result : 0;
         if (Win(h)) DestroyWindow(h);
     }
     ModalRestore(disabled);

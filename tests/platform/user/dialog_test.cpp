@@ -387,4 +387,17 @@ TEST_F(Dialogs, EndDialogDuringInitReturnsWithoutALoop) {
     EXPECT_EQ(DialogBox(HINSTANCE(uint16_t(1)), "NO SUCH DIALOG", owner, EndAtOnce), -1);
 }
 
+TEST_F(Dialogs, AQuitEndsTheDialogWithNoChoiceAndStaysForTheProgram) {
+    PlatformHeadlessHost().SetIdleHandler([&](DWORD) {
+        PostQuitMessage(4);
+        return true;
+    });
+    EXPECT_EQ(DialogBox(HINSTANCE(uint16_t(1)), "OPTIONS", owner, TestDialogProc), 0);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    MSG m{};
+    ASSERT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, UINT(WM_QUIT));
+    EXPECT_EQ(m.wParam, WPARAM(4));
+}
+
 }  // namespace
