@@ -22,6 +22,14 @@ struct Heap {
     bool budgeted = false;
     std::vector<DWORD> refused;  // sizes the budget turned down, for tests
 
+    explicit Heap(bool counted) : budgeted(counted) {}
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+    // Blocks still held when the program ends (the clipboard's, say) go with the heap.
+    ~Heap() {
+        blocks.forEach([](uint16_t, Block& b) { std::free(b.data); });
+    }
+
     Block* find(uint16_t handle) { return blocks.find(handle); }
 
     bool withinBudget(uint64_t extra) const {
@@ -88,16 +96,12 @@ struct Heap {
 
 // Global blocks count against the memory budget; local blocks do not.
 Heap& globalHeap() {
-    static Heap heap = [] {
-        Heap h;
-        h.budgeted = true;
-        return h;
-    }();
+    static Heap heap(true);
     return heap;
 }
 
 Heap& localHeap() {
-    static Heap heap;
+    static Heap heap(false);
     return heap;
 }
 
