@@ -1030,6 +1030,7 @@ constexpr UINT LB_GETSELCOUNT = WM_USER + 17;
 constexpr UINT LB_GETSELITEMS = WM_USER + 18;
 constexpr UINT LB_SETTABSTOPS = WM_USER + 19;
 constexpr UINT LB_SETTOPINDEX = WM_USER + 24;
+constexpr UINT LB_GETITEMRECT = WM_USER + 25;  // lParam: RECT*, client coordinates
 constexpr int LB_OKAY = 0;
 constexpr int LB_ERR = -1;
 constexpr int LB_ERRSPACE = -2;

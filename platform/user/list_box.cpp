@@ -502,6 +502,15 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             return i;
         }
         case LB_GETTOPINDEX: return b.top;
+        case LB_GETITEMRECT: {
+            int i = int(int16_t(wParam));
+            RECT* r = LParamToPtr<RECT>(lParam);
+            if (i < 0 || i >= n || !r) return LB_ERR;
+            GetClientRect(h, r);
+            r->top = int16_t((i - b.top) * ItemHeight(h));
+            r->bottom = int16_t(r->top + ItemHeight(h));
+            return 0;
+        }
         case LB_SETTOPINDEX: {
             int i = int(int16_t(wParam));
             if (i < 0 || i >= std::max(n, 1)) return LB_ERR;

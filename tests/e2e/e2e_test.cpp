@@ -343,6 +343,52 @@ TEST(ScriptVerbs, DialogVerbsDriveTheDialogInFront) {
         EXPECT_NE(transcript.find(line), std::string::npos) << transcript;
 }
 
+const DialogItemTemplate kListItems[] = {
+    {"LISTBOX", "", 200, LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 4, 4, 80, 40},
+    {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON, 100, 4, 40, 14},
+};
+const DialogTemplate kListDialog = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 150, 50,
+                                    "Pick", nullptr, 0, kListItems, int(std::size(kListItems))};
+
+// Twenty entries, more than the box shows; a double click ends the dialog with 100 + the entry's index.
+BOOL ListDialogProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        for (int i = 0; i < 20; ++i)
+            SendDlgItemMessage(h, 200, LB_ADDSTRING, 0, PtrToLParam(("Entry " + std::to_string(i)).c_str()));
+        return TRUE;
+    }
+    if (message == WM_COMMAND && wParam == 200 && HIWORD(lParam) == LBN_DBLCLK) {
+        EndDialog(h, 100 + int(SendDlgItemMessage(h, 200, LB_GETCURSEL, 0, 0)));
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+        EndDialog(h, int(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool ListHook(const std::vector<std::string>&, std::string& output) {
+    RegisterDialogResource("PICK", &kListDialog);
+    output = "list -> " + std::to_string(DialogBox(HINSTANCE(), "PICK", GetActiveWindow(), ListDialogProc));
+    return true;
+}
+
+// "choose" clicks a list entry by its text, scrolling it into view first; "dblchoose" double-clicks it.
+TEST(ScriptVerbs, ChooseClicksAListEntryByItsText) {
+    ScriptOptions options;
+    options.hooks["list"] = ListHook;
+    std::string transcript;
+    bool ok = true;
+    ASSERT_TRUE(RunIsolated("start\nhook list\nchoose \"entry 17\"\nshow dialog\nchoose \"Entry 99\"\n", options,
+                            transcript, ok));
+    EXPECT_FALSE(ok) << "the second entry does not exist";
+    for (const char* line : {"selected 17", "error: line 5: choose: no entry \"Entry 99\"\n"})
+        EXPECT_NE(transcript.find(line), std::string::npos) << transcript;
+    ASSERT_TRUE(RunIsolated("start\nhook list\ndblchoose id 200 \"Entry 3\"\n", options, transcript, ok));
+    EXPECT_NE(transcript.find("list -> 103\n"), std::string::npos) << transcript;
+}
+
 std::vector<std::string> ScriptNames() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(E2eDir() / "scripts"))

@@ -443,6 +443,7 @@ private:
     Step Key(const Line& l);
     Step Type(const Line& l);
     Step Click(const Line& l);
+    Step Choose(const Line& l);
     Step Drag(const Line& l);
     Step Menu(const Line& l);
     Step Close(const Line& l);
@@ -812,6 +813,66 @@ Runner::Step Runner::Click(const Line& l) {
     return Step::Input;
 }
 
+Runner::Step Runner::Choose(const Line& l) {
+    // choose [id N] ENTRY: the entry of a list box of the dialog box that is up, as a user picks it: scrolled
+    // into view, then clicked (twice with dblchoose).
+    const std::string& command = l.command;
+    HWND dialog = FrontDialog();
+    if (!dialog) {
+        Fail(command + ": no dialog box is up");
+        return Step::Stop;
+    }
+    std::vector<std::string> words = l.words;
+    HWND list;
+    int id = 0;
+    if (words.size() == 3 && Lower(words[0]) == "id" && ParseInt(words[1], id)) {
+        list = GetDlgItem(dialog, id);
+        words.erase(words.begin(), words.begin() + 2);
+    } else {
+        for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            char cls[16] = "";
+            GetClassName(c, cls, sizeof cls);
+            if (std::string(cls) != "LISTBOX") continue;
+            if (list) {
+                Fail(command + ": the dialog has more than one list box; name it: " + command + " id N ENTRY");
+                return Step::Stop;
+            }
+            list = c;
+        }
+    }
+    if (!list || words.size() != 1) {
+        Fail(command + " [id N] ENTRY: no such list box");
+        return Step::Stop;
+    }
+    const int count = int(SendMessage(list, LB_GETCOUNT, 0, 0));
+    int index = -1;
+    for (int i = 0; i < count && index < 0; ++i) {
+        char item[256] = "";
+        SendMessage(list, LB_GETTEXT, WPARAM(i), PtrToLParam(item));
+        if (Lower(item) == Lower(words[0])) index = i;
+    }
+    if (index < 0) {
+        Fail(command + ": no entry " + Quote(words[0]));
+        return Step::Stop;
+    }
+    RECT row;
+    SendMessage(list, LB_GETITEMRECT, WPARAM(index), PtrToLParam(&row));
+    RECT client;
+    GetClientRect(list, &client);
+    if (row.top < 0 || row.bottom > client.bottom) {
+        SendMessage(list, LB_SETTOPINDEX, WPARAM(index), 0);
+        SendMessage(list, LB_GETITEMRECT, WPARAM(index), PtrToLParam(&row));
+    }
+    POINT p{int16_t((row.left + row.right) / 2), int16_t((row.top + row.bottom) / 2)};
+    ClientToScreen(list, &p);
+    PlatformMouseMoveEvent(p.x, p.y);
+    for (int i = 0; i < (command == "dblchoose" ? 2 : 1); ++i) {
+        PlatformMouseButtonEvent(0, true, p.x, p.y);
+        PlatformMouseButtonEvent(0, false, p.x, p.y);
+    }
+    return Step::Input;
+}
+
 Runner::Step Runner::Drag(const Line& l) {
     std::vector<POINT> p;
     if (!ToScreen(l.words, 0, 2, p)) {
@@ -954,6 +1015,8 @@ const Runner::Verb Runner::kVerbs[] = {
     {"click", nullptr, When::Running, &Runner::Click},
     {"rclick", nullptr, When::Running, &Runner::Click},
     {"dblclick", nullptr, When::Running, &Runner::Click},
+    {"choose", nullptr, When::Running, &Runner::Choose},
+    {"dblchoose", nullptr, When::Running, &Runner::Choose},
     {"move", nullptr, When::Running, &Runner::Click},
     {"drag", nullptr, When::Running, &Runner::Drag},
     {"menu", nullptr, When::Running, &Runner::Menu},
