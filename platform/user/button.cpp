@@ -18,10 +18,7 @@ struct ButtonState {
     bool spaceDown = false;
 };
 
-ButtonState* stateOf(HWND h) {
-    Window* w = Win(h);
-    return w ? static_cast<ButtonState*>(w->internal.get()) : nullptr;
-}
+ButtonState* stateOf(HWND h) { return InternalOf<ButtonState>(h); }
 
 DWORD kindOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)) & 0x0F; }
 bool isRadio(DWORD kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }

@@ -26,10 +26,7 @@ struct Edit {
     HFONT font;  // 0: the system font
 };
 
-Edit* EditOf(HWND h) {
-    Window* w = Win(h);
-    return w ? static_cast<Edit*>(w->internal.get()) : nullptr;
-}
+Edit* EditOf(HWND h) { return InternalOf<Edit>(h); }
 
 DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
 

@@ -32,10 +32,7 @@ struct ListBox {
     int itemHeight = kCharHeight;
 };
 
-ListBox* BoxOf(HWND h) {
-    Window* w = Win(h);
-    return w ? static_cast<ListBox*>(w->internal.get()) : nullptr;
-}
+ListBox* BoxOf(HWND h) { return InternalOf<ListBox>(h); }
 
 DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
 bool Multi(HWND h) { return (StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }

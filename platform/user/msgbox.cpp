@@ -71,10 +71,7 @@ HICON iconFor(UINT type) {
     }
 }
 
-Box* boxOf(HWND h) {
-    Window* w = Win(h);
-    return w ? static_cast<Box*>(w->internal.get()) : nullptr;
-}
+Box* boxOf(HWND h) { return InternalOf<Box>(h); }
 
 void paintBox(HWND h) {
     PAINTSTRUCT ps;

@@ -38,7 +38,7 @@ LRESULT staticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             HDC dc = BeginPaint(h, &ps);
             RECT r;
             GetClientRect(h, &r);
-            auto* s = w ? static_cast<StaticState*>(w->internal.get()) : nullptr;
+            auto* s = InternalOf<StaticState>(h);
             switch (kind) {
                 case SS_ICON:
                     FillRect(dc, &r, SysBrush(COLOR_WINDOW));

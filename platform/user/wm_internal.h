@@ -200,6 +200,12 @@ inline Window* Win(uint16_t h) {
     return w ? w->get() : nullptr;
 }
 inline Window* Win(HWND h) { return Win(h.value); }
+// The record a control or box class keeps in its window; null when the window is gone.
+template <class T>
+T* InternalOf(HWND h) {
+    Window* w = Win(h);
+    return w ? static_cast<T*>(w->internal.get()) : nullptr;
+}
 inline HWND H(const Window* w) { return w ? HWND(w->handle) : HWND(); }
 // The host USER talks to: the installed one, else the default one, else a host that shows nothing and has no
 // input. Never null.
