@@ -159,6 +159,9 @@ int EncodeLzw(int codeSize) {
         } while (count == 0);
         if (count < 0) {
             putCode(e, current);
+            // The decoder adds a string for this last code too; when that fills the width, it reads the end code
+            // one bit wider.
+            if (e.nextCode == e.sizeLimit && e.codeSize < 12) ++e.codeSize;
             break;
         }
     }

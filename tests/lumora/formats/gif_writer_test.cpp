@@ -256,6 +256,104 @@ TEST_F(GifWriter, TwoColourCodesStartAtThreeBits) {
     GlobalFree(dib);
 }
 
+TEST_F(GifWriter, EndCodeIsWrittenAtTheWidthTheDecoderReadsIt) {
+    // The last data code can make the decoder's table reach the next code width; the end code then has that width.
+    struct Case {
+        int width, height, colors;
+        std::vector<int> pixels;  // row by row from the top; empty: pseudo-random
+    };
+    std::vector<Case> cases = {
+        {10, 2, 4, {1, 1, 1, 0, 0, 0, 2, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (int w = 1; w <= 24; ++w)
+        for (int h = 1; h <= 5; ++h) cases.push_back({w, h, 2 + (w * 7 + h * 3) % 15, {}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + std::to_string(c.colors));
+        const int bits = c.colors <= 2 ? 1 : 4;
+        HGLOBAL dib = MakeDib(c.width, c.height, bits, dibtest::DistinctColors(c.colors), [&](int x, int y) {
+            if (!c.pixels.empty()) return uint32_t(c.pixels[size_t(y * c.width + x)]);
+            return Noise(x, y) % uint32_t(c.colors);
+        });
+        std::string path = (dir / "end.gif").string();
+        ASSERT_EQ(WriteGifFile(path.c_str(), dib), 1);
+        GifStream g = ParseGif(testsupport::ReadFileBytes(path));
+        EXPECT_EQ(g.error, "");
+        EXPECT_TRUE(g.sawEnd) << "the end code must be there whole";
+
+        DecodeToScreen = 0;
+        HGLOBAL back = LoadImageFile(path.c_str());
+        DecodeToScreen = 1;
+        ASSERT_TRUE(back);
+        DibReader written(dib), again(back);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) ASSERT_EQ(again.pixel(x, y), written.pixel(x, y)) << x << "," << y;
+        GlobalFree(back);
+        GlobalFree(dib);
+    }
+}
+
+// What a decoder says on standard error about a file it reads; empty when it has no complaint.
+std::string Complaints(const std::string& command) {
+    std::string err;
+    testsupport::RunCommand(command + " 2>&1 >/dev/null", &err);
+    return err;
+}
+
+TEST_F(GifWriter, RandomPicturesReadCleanlyInEveryOtherDecoder) {
+    const bool gm = testsupport::RunCommand("command -v gm >/dev/null") == 0;
+    const bool giflib = testsupport::RunCommand("command -v gif2rgb >/dev/null") == 0;
+    uint32_t seed = 2024;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525 + 1013904223;
+        return (seed >> 8) % n;
+    };
+    struct Size {
+        int width, height;
+    };
+    std::vector<Size> sizes = {{1, 1}, {1000, 1000}, {1000, 1}, {1, 1000}, {2, 2}};
+    while (sizes.size() < 24) {
+        // Mostly small pictures, where the last code falls on every kind of boundary.
+        const uint32_t limit = next(4) == 0 ? 1000 : 40;
+        sizes.push_back({1 + int(next(limit)), 1 + int(next(limit))});
+    }
+    for (const Size& size : sizes) {
+        const int colours = 2 + int(next(255));
+        const bool interlace = next(2) == 1;
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + ", " + std::to_string(colours) +
+                     " colours" + (interlace ? ", interlaced" : ""));
+        const int bits = colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
+        const uint32_t pattern = next(1u << 30);
+        HGLOBAL dib = MakeDib(size.width, size.height, bits, dibtest::DistinctColors(colours), [&](int x, int y) {
+            // Runs and noise mixed, so strings of every length meet the table.
+            return (x / (1 + int(pattern % 7)) + (Noise(x, y) % 3 == 0 ? Noise(x, y) : uint32_t(y))) % uint32_t(colours);
+        });
+        const std::string path = (dir / "random.gif").string();
+        InterlaceGif = interlace;
+        ASSERT_EQ(WriteGifFile(path.c_str(), dib), 1);
+        DibReader reader(dib);
+        ExpectSameColors(reader, Decode("giftopnm '" + path + "' | ppmtoppm"), "giftopnm");
+        EXPECT_EQ(Complaints("giftopnm '" + path + "'"), "");
+        ExpectSameColors(reader, Decode("/usr/bin/convert '" + path + "' -set colorspace sRGB ppm:-"), "convert");
+        EXPECT_EQ(Complaints("/usr/bin/convert '" + path + "' ppm:-"), "");
+        if (gm) {
+            ExpectSameColors(reader, Decode("gm convert '" + path + "' ppm:-"), "gm");
+            EXPECT_EQ(Complaints("gm convert '" + path + "' ppm:-"), "");
+        }
+        if (giflib) {
+            // gif2rgb writes the bare red-green-blue bytes of the screen.
+            const std::string raw = (dir / "random.rgb").string();
+            EXPECT_EQ(Complaints("gif2rgb -1 -o '" + raw + "' '" + path + "'"), "");
+            RgbImage image;
+            image.width = size.width;
+            image.height = size.height;
+            image.rgb = testsupport::ReadFileBytes(raw);
+            ASSERT_EQ(image.rgb.size(), size_t(size.width) * size_t(size.height) * 3);
+            ExpectSameColors(reader, image, "gif2rgb");
+        }
+        GlobalFree(dib);
+    }
+}
+
 TEST_F(GifWriter, InterlacedRowsAreHandedOutByPass) {
     struct Case {
         int height;
