@@ -89,9 +89,6 @@ int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
         }
         WritePcxRun(value, count);
     }
-    if (height % 8 != 0) {
-        for (int i = 0; i < 8 - height % 8; ++i) WritePcxRun(0, lineBytes);
-    }
     if (bits != 1) {
         BYTE palette[3 * 256] = {};
         NarrowColorTable(colors, DWORD(n), palette);

@@ -51,36 +51,61 @@ void ExpectSameColors(const DibReader& dib, const testsupport::RgbImage& img, co
     EXPECT_EQ(bad, 0) << who;
 }
 
+// What a decoder says on standard error about a file it reads; empty when it has no complaint.
+std::string Complaints(const std::string& command) {
+    std::string err;
+    testsupport::RunCommand(command + " 2>&1 >/dev/null", &err);
+    return err;
+}
+
+void ExpectExternalDecodersAgree(HGLOBAL dib, const std::string& path) {
+    DibReader reader(dib);
+    ExpectSameColors(reader, Decode("pcxtoppm '" + path + "' | ppmtoppm"), "pcxtoppm");
+    EXPECT_EQ(Complaints("pcxtoppm '" + path + "'"), "");
+    // ImageMagick and GraphicsMagick read 1-bit PCX inverted; they are oracles for the 8-bit files only.
+    if (reader.bits() == 1) return;
+    ExpectSameColors(reader, Decode("/usr/bin/convert '" + path + "' ppm:-"), "convert");
+    EXPECT_EQ(Complaints("/usr/bin/convert '" + path + "' ppm:-"), "");
+    if (testsupport::RunCommand("command -v gm >/dev/null") != 0) return;
+    ExpectSameColors(reader, Decode("gm convert '" + path + "' ppm:-"), "gm");
+    EXPECT_EQ(Complaints("gm convert '" + path + "' ppm:-"), "");
+}
+
 TEST_F(PcxWriter, ExternalDecodersSeeTheColoursWritten) {
     struct Case {
         int bits;
         int colors;
         int width;
-        int height;
     };
-    // Both decoders look for the palette right behind the last row, not in the last 769 bytes, so they
-    // misread 8-bit files that carry padding lines: those pictures are 8, 16, ... rows high here, and the
-    // padding lines are checked byte by byte below.
-    const Case cases[] = {{1, 2, 21, 10}, {1, 2, 64, 13},    {4, 16, 13, 16},
-                          {4, 5, 30, 8},  {8, 256, 131, 40}, {8, 40, 200, 8}};
+    // Every depth at every height from 1 to 17: the palette follows the last row directly.
+    const Case cases[] = {{1, 2, 21}, {1, 2, 64}, {4, 16, 13}, {4, 5, 30}, {8, 256, 131}, {8, 40, 200}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " wide");
-        HGLOBAL dib = MakeDib(c.width, c.height, c.bits, dibtest::DistinctColors(c.colors), [&](int x, int y) {
-            // Runs of several lengths, some longer than 63, and values at and above 0xC0.
-            return uint32_t((x / 7 + y * 3 + (x > 100 ? 200 : 0)) % c.colors);
-        });
-        std::string path = (dir / "o.pcx").string();
-        ASSERT_EQ(WritePcxFile(path.c_str(), dib), 1);
-        DibReader reader(dib);
-        ExpectSameColors(reader, Decode("pcxtoppm '" + path + "' | ppmtoppm"), "pcxtoppm");
-        // ImageMagick reads 1-bit PCX inverted; it is an oracle for the 8-bit files only.
-        if (c.bits != 1) ExpectSameColors(reader, Decode("/usr/bin/convert '" + path + "' ppm:-"), "convert");
-        GlobalFree(dib);
+        for (int height = 1; height <= 17; ++height) {
+            SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + "x" + std::to_string(height));
+            HGLOBAL dib = MakeDib(c.width, height, c.bits, dibtest::DistinctColors(c.colors), [&](int x, int y) {
+                // Runs of several lengths, some longer than 63, and values at and above 0xC0.
+                return uint32_t((x / 7 + y * 3 + (x > 100 ? 200 : 0)) % c.colors);
+            });
+            std::string path = (dir / "o.pcx").string();
+            ASSERT_EQ(WritePcxFile(path.c_str(), dib), 1);
+            ExpectExternalDecodersAgree(dib, path);
+            GlobalFree(dib);
+        }
     }
 }
 
+TEST_F(PcxWriter, BundledSunsetReadsRightElsewhere) {
+    // 160 x 100 at 8 bits: a height that is not a multiple of 8.
+    const std::string sample = std::string(LUMORA_SOURCE_DIR) + "/samples/sunset.bmp";
+    HGLOBAL dib = LoadImageFile(sample.c_str());
+    ASSERT_TRUE(dib);
+    std::string path = (dir / "sunset.pcx").string();
+    ASSERT_EQ(WritePcxFile(path.c_str(), dib), 1);
+    ExpectExternalDecodersAgree(dib, path);
+    GlobalFree(dib);
+}
+
 TEST_F(PcxWriter, OurReaderReadsEveryHeightBack) {
-    // Padding lines included: our reader takes the palette from the end of the file.
     struct Case {
         int bits;
         int colors;
@@ -125,11 +150,10 @@ TEST_F(PcxWriter, HeaderAndTrailerBytes) {
     EXPECT_EQ(f[66], 5) << "bytes per line: the width, not rounded to even";
     EXPECT_EQ(f[67], 0);
     for (size_t i = 68; i < 128; ++i) EXPECT_EQ(f[i], 0) << i;
-    // 10 rows of 0 1 2 3 4, then 6 padding lines of 5 zeros (0xC5 0x00), then the palette.
+    // 10 rows of 0 1 2 3 4, then the palette: no lines beyond the picture's height.
     std::vector<uint8_t> data(f.begin() + 128, f.end() - 769);
     std::vector<uint8_t> expect;
     for (int y = 0; y < 10; ++y) expect.insert(expect.end(), {0, 1, 2, 3, 4});
-    for (int y = 0; y < 6; ++y) expect.insert(expect.end(), {0xC5, 0});
     EXPECT_EQ(data, expect);
     size_t t = f.size() - 769;
     EXPECT_EQ(f[t], 0x0C);
@@ -147,7 +171,7 @@ TEST_F(PcxWriter, HeaderAndTrailerBytes) {
 
 TEST_F(PcxWriter, OneBitImagesKeepTheirRowBytes) {
     auto colors = std::vector<RGBQUAD>{dibtest::Rgb(10, 20, 30), dibtest::Rgb(200, 210, 220)};
-    // 10 pixels wide: 2 bytes per line; 16 rows: no padding lines; no palette trailer.
+    // 10 pixels wide: 2 bytes per line; 16 rows; no palette trailer.
     HGLOBAL dib = MakeDib(10, 16, 1, colors, [](int x, int y) { return uint32_t(x == y % 10); });
     auto f = Write(dib);
     ASSERT_GT(f.size(), 128u);
