@@ -208,6 +208,9 @@ HGLOBAL ReadGifHeader(HFILE file) {
         colours = DWORD(1) << c;
     }
     if (colours == 0) return 0;
+    // Margins are written into rows of the picture's depth: an index beyond the table would spill into the
+    // neighbouring pixels, so it shows the table's first colour.
+    if (background >= colours) GifImage.backgroundIndex = 0;
 
     const int16_t bits = c > 4 ? 8 : c > 1 ? 4 : 1;
     RowSink.bitsPerPixel = bits;

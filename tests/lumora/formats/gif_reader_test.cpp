@@ -221,6 +221,35 @@ TEST_F(GifReaderTest, ImagePlacedOnItsScreenWithBackgroundMargins) {
     }
 }
 
+TEST_F(GifReaderTest, BackgroundBeyondTheTableShowsTheFirstColourAndSparesTheImage) {
+    struct Case {
+        int colours, background, expected;
+    } cases[] = {
+        {4, 255, 0}, {4, 3, 3}, {4, 4, 0}, {2, 5, 0}, {2, 1, 1}, {16, 16, 0}, {256, 200, 200}, {32, 40, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.colours) + " colours, background " + std::to_string(c.background));
+        GifSpec g;
+        // An image narrower than its screen, so every row has margins on both sides.
+        g.screenWidth = 9;
+        g.screenHeight = 4;
+        g.left = 1;
+        g.top = 1;
+        g.width = 5;
+        g.height = 2;
+        g.globalColours = c.colours;
+        g.background = c.background;
+        g.minCodeSize = c.colours <= 4 ? 2 : c.colours <= 16 ? 4 : 8;
+        auto image = RandomPixels(g.width * g.height, c.colours, 9);
+        g.imageData = ImageData(g.minCodeSize, image);
+        DecodedPicture d = Decode(g, 0xA5);
+        ASSERT_TRUE(d.headerRead);
+        EXPECT_EQ(d.result, 0);
+        g.background = c.expected;
+        EXPECT_EQ(Indexes(d), Compose(g, image));
+    }
+}
+
 TEST_F(GifReaderTest, PixelsBeyondTheImageAreDropped) {
     // The data holds two rows more than the image: neither the margin below nor the top rows change.
     for (bool interlaced : {false, true}) {
