@@ -102,7 +102,7 @@ HGLOBAL ReadImageHeader(HFILE file) {
     const LONG headerStart = start + (fileHeader ? LONG(sizeof head) : 0);
     _llseek(file, headerStart, FILE_BEGIN);
 
-    // A core header (12 bytes) or an info header (40 bytes); both need 40 bytes of file to be taken:
+    // A core header (12 bytes) or an info header (40 bytes):
     //    0  4  size of the header: 12 or 40
     //          core header                     info header
     //    4  2  width                      4  4  width
@@ -116,11 +116,17 @@ HGLOBAL ReadImageHeader(HFILE file) {
     //                                    36  4  colours important
     // The colour table follows: 3-byte entries (blue, green, red) after a core header, 4-byte after an info
     // header.
+    // The size comes first and says how much header follows, so a small core-header file is read whole.
     BYTE raw[40] = {};
-    const UINT got = _lread(file, raw, sizeof raw);
+    const UINT got = _lread(file, raw, 4);
     LittleEndianReader in(raw, sizeof raw);
-    const DWORD headerSize = in.u32();
-    if (got != sizeof raw && (headerSize == 12 || headerSize == 40)) return fail("file too short for a bitmap header");
+    const DWORD headerSize = got == 4 ? in.u32() : 0;
+    if (headerSize == 12 || headerSize == 40) {
+        if (_lread(file, raw + 4, UINT(headerSize - 4)) != headerSize - 4)
+            return fail("file too short for a bitmap header");
+    } else if (got != 4 && fileHeader) {
+        return fail("file too short for a bitmap header");
+    }
     BITMAPINFOHEADER h{};
     h.biSize = 40;
     DWORD declaredColors = ColorCount(raw);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../fixtures/bmp_builder.h"
+#include "dib_builder.h"
 #include "image/dib_to_rgb.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
@@ -112,11 +113,7 @@ TEST_F(BitmapFileTest, RefusesBrokenHeaders) {
     const Refusal cases[] = {
         {"shorter than a file header", {'B', 'M', 1, 2, 3}, "too short"},
         {"40-byte header cut short", cut40, "too short"},
-        {"core header with under 40 bytes to the end",
-         With([](BmpSpec& s) {
-             s.fileHeader = false, s.headerSize = 12, s.bits = 1, s.table = Table(2, 3), s.pixels = Ramp(8);
-         }),
-         "too short"},
+        {"core header cut short", std::vector<uint8_t>{12, 0, 0, 0, 1, 0, 1, 0}, "too short"},
         {"header of 64 bytes", With([](BmpSpec& s) { s.headerSize = 64; }), "header of 64 bytes"},
         {"header of 108 bytes", With([](BmpSpec& s) { s.headerSize = 108; }), "header of 108 bytes"},
         {"bare header of unknown size", With([](BmpSpec& s) { s.fileHeader = false, s.headerSize = 56; }),
@@ -213,6 +210,35 @@ TEST_F(BitmapFileTest, CoreHeaderBecomesInfoHeader) {
         EXPECT_EQ(l.header.biClrImportant, 256u);
         ASSERT_EQ(l.table.size(), 1024u);
         EXPECT_EQ(l.table, Table(256, 4)) << "triples widen to quads in the same order";
+        EXPECT_EQ(l.pixels, s.pixels);
+    }
+}
+
+TEST_F(BitmapFileTest, SmallCoreHeaderFilesShorterThanAnInfoHeader) {
+    struct Case {
+        int width, height, bits;
+        bool fileHeader;
+        size_t fileSize;
+    } cases[] = {
+        {1, 1, 1, true, 36},   {1, 1, 1, false, 22}, {3, 2, 1, true, 40},  {3, 2, 4, false, 68},
+        {3, 2, 8, true, 802},  {1, 1, 24, true, 30}, {3, 2, 24, false, 36}, {2, 1, 4, true, 78},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits) +
+                     (c.fileHeader ? "" : " bare"));
+        BmpSpec s;
+        s.fileHeader = c.fileHeader, s.headerSize = 12, s.width = c.width, s.height = c.height, s.bits = uint16_t(c.bits);
+        const int colors = c.bits == 24 ? 0 : 1 << c.bits;
+        s.table = Table(colors, 3);
+        s.pixels = Ramp(size_t(testsupport::DibStride(c.width, c.bits)) * size_t(c.height), 7);
+        const std::vector<uint8_t> bytes = BuildBmp(s);
+        ASSERT_EQ(bytes.size(), c.fileSize);
+        Loaded l = Load(bytes);
+        EXPECT_EQ(l.header.biSize, 40u);
+        EXPECT_EQ(l.header.biWidth, c.width);
+        EXPECT_EQ(l.header.biHeight, c.height);
+        EXPECT_EQ(l.header.biBitCount, c.bits);
+        EXPECT_EQ(l.table, Table(colors, 4));
         EXPECT_EQ(l.pixels, s.pixels);
     }
 }
