@@ -1,4 +1,6 @@
 // Fitting the main window to the image: caption, window size and scroll ranges.
+#include <algorithm>
+
 #include "dialogs/settings.h"
 #include "document.h"
 #include "image/packed_dib.h"
@@ -11,6 +13,9 @@ namespace {
 
 // Changing a range changes the client area, which sends WM_SIZE, which comes back here.
 int16_t ScrollRangeDepth;
+
+// Corrections of the window's height for a wrapped menu bar; each adds at least the rows still missing.
+constexpr int kFitRounds = 16;
 
 }  // namespace
 
@@ -94,15 +99,31 @@ void FitWindowToImage(HWND window) {
         UINT flags = SWP_NOZORDER | (SlideShowActive ? SWP_NOACTIVATE : 0);
         SetWindowPos(window, HWND(), x, y, ww, wh, flags);
 
-        // The menu bar may have wrapped onto more lines than foreseen: grow the window by what it took.
+        // The menu bar may have wrapped onto more lines than foreseen: grow the window by what it took. A bar
+        // wrapped onto many lines can take more than the client area had, so the growing goes on until the
+        // picture's rows fit or the window is as high as the screen.
         GetWindowRect(window, &place);
         if (place.bottom - place.top == wh && wh != ScreenHeight) {
-            RECT c;
-            FullClientRect(window, &c);
-            int16_t d = int16_t(ImageHeight - (c.bottom - c.top));
-            if (d > 0) {
-                SetWindowPos(window, HWND(), x, y, ImageWidth - (c.right - c.left) + ww + 1, wh + d + 1, flags);
+            for (int round = 0; round < kFitRounds; ++round) {
+                RECT c;
+                FullClientRect(window, &c);
+                int16_t d = int16_t(ImageHeight - (c.bottom - c.top));
+                if (d <= 0) break;
+                // A client area of no height hides how much more the bar took: a line of it at a time.
+                if (round > 0 && c.bottom == c.top) d = int16_t(d + GetSystemMetrics(SM_CYMENU));
+                GetWindowRect(window, &place);
+                // Later rounds keep the width, so the bar keeps its lines.
+                int16_t w = round == 0 ? int16_t(ImageWidth - (c.right - c.left) + ww + 1)
+                                       : int16_t(place.right - place.left);
+                int16_t h = int16_t(place.bottom - place.top + d + 1);
+                if (round > 0) {
+                    h = std::min(h, ScreenHeight);
+                    y = std::min(y, int16_t(ScreenHeight - h));
+                    wh = h;
+                }
+                SetWindowPos(window, HWND(), x, y, w, h, flags);
                 erase = TRUE;
+                if (h == ScreenHeight) break;
             }
         }
         updateRanges = ww == ScreenWidth || wh == ScreenHeight;

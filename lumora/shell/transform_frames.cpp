@@ -127,6 +127,8 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
         return;
     }
     if (!prepare()) return;
+    // The selection was drawn on the old size.
+    SetRectEmpty(&SelectionRect);
     width = int16_t(w);
     height = int16_t(ht);
 

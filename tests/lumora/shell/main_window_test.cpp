@@ -67,6 +67,21 @@ void LoadImage(HWND window, int width, int height) {
     FitWindowToImage(window);
 }
 
+TEST_F(MainWindowTest, FittedWindowShowsEveryRowEvenWhenTheMenuBarWraps) {
+    // Narrow pictures make a narrow window whose menu bar wraps onto several lines.
+    const struct {
+        int width, height;
+    } cases[] = {{33, 17}, {1, 1}, {33, 1}, {8, 40}, {60, 5}, {200, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        LoadImage(window_, c.width, c.height);
+        RECT client;
+        GetClientRect(window_, &client);
+        EXPECT_GE(client.bottom - client.top, c.height);
+        EXPECT_GE(client.right - client.left, c.width);
+    }
+}
+
 TEST_F(MainWindowTest, BusyMenuReplacesMainMenuAndComesBack) {
     HMENU main = GetMenu(window_);
     EnterBusy(window_);

@@ -61,7 +61,9 @@ TEST_F(EditCommands, ResizeSizes) {
         SCOPED_TRACE(testing::Message() << "command " << c.command << " of " << c.width << "x" << c.height);
         ResizeToScale = c.toScale;
         Open(Pattern4(c.width, c.height));
+        SetRect(&SelectionRect, 0, 0, (c.width + 1) / 2, (c.height + 1) / 2);
         Command(c.command);
+        EXPECT_TRUE(Grayed(CMD_TRIM)) << "the selection went with the resize";
         BITMAPINFOHEADER h = Header(ImageDib);
         EXPECT_EQ(h.biWidth, c.wantWidth);
         EXPECT_EQ(h.biHeight, c.wantHeight);
