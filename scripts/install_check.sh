@@ -10,9 +10,9 @@ trap 'rm -rf "$root"' EXIT
 DESTDIR="$root" cmake --install "$BUILD_DIR" --prefix /opt/lumora >/dev/null
 prefix="$root/opt/lumora"
 "$prefix/bin/lumora-convert" --version
-"$prefix/bin/lumora-convert" samples/sunset.bmp "$root/sunset.gif"
-"$prefix/bin/lumora-convert" --info "$root/sunset.gif" | grep -q '^format: GIF$'
-help="$(printf 'key F1\nshow help\n' | "$prefix/bin/lumora-script" - samples/sunset.bmp | grep '^help:')"
+"$prefix/bin/lumora-convert" samples/harbour.bmp "$root/harbour.gif"
+"$prefix/bin/lumora-convert" --info "$root/harbour.gif" | grep -q '^format: GIF$'
+help="$(printf 'key F1\nshow help\n' | "$prefix/bin/lumora-script" - samples/harbour.bmp | grep '^help:')"
 echo "$help"
 case "$help" in
   "help: closed") echo "install check: the installed program did not find its help file" >&2; exit 1 ;;
