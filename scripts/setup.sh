@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what Lumora needs on Debian (when missing), then configures and builds it.
+# Installs what Lumora needs on Debian (when missing), then configures and builds the program and its tools.
 #   scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          libsdl2-dev libgif-dev imagemagick netpbm graphicsmagick giflib-tools xvfb xauth x11-apps)
+          libsdl2-dev libgif-dev imagemagick netpbm graphicsmagick giflib-tools xvfb xauth x11-apps
+          desktop-file-utils xdotool libx11-dev)
 # A build with clang (CXX=clang++ or -DCMAKE_CXX_COMPILER=clang++) needs it and its sanitizer runtimes.
 for arg in "${CXX:-}" "$@"; do
   case "$arg" in
@@ -27,4 +28,7 @@ fi
 BUILD_DIR="${1:-build}"
 shift || true
 cmake -S . -B "$BUILD_DIR" -G Ninja "$@" >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+# The program and its tools; scripts/test.sh builds the rest.
+targets=(lumora-convert lumora-script)
+grep -q '^LUMORA_SDL:BOOL=ON' "$BUILD_DIR/CMakeCache.txt" && targets+=(lumora)
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${targets[@]}"

@@ -5,7 +5,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${LUMORA_BUILD:-$root/build}"
-file="${1:-$root/samples/sunset.bmp}"
+file="${1:-$root/samples/harbour.bmp}"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$build/lumora" "$file"

@@ -3,6 +3,7 @@
 //   lumora-convert [STEP...] IN OUT      (OUT: *.bmp, *.gif, *.pcx, *.ppm, or - for a PPM on standard output)
 // Exit codes: 0 done, 1 the picture could not be read, converted or written, 2 usage.
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "transforms/dither_colors.h"
 #include "transforms/orient.h"
 #include "transforms/resize.h"
+#include "tool_cli.h"
 
 namespace {
 
@@ -345,20 +347,20 @@ void printUsage(FILE* to) {
     std::fprintf(to,
                  "usage: lumora-convert --info FILE\n"
                  "       lumora-convert [STEP...] IN OUT\n"
+                 "       lumora-convert --help | --version\n"
                  "Reads a BMP (Windows or OS/2), GIF or PCX file. OUT ending in .bmp, .gif or .pcx is written in\n"
-                 "that format; OUT ending in .ppm, or -, gets a binary PPM (standard output for -).\n");
+                 "that format, OUT ending in .ppm as a binary PPM. IN - is standard input; OUT - is standard\n"
+                 "output, a PPM unless --format chooses another format.\n");
     if (!stepOptions().empty()) std::fprintf(to, "Steps, applied in the order given:\n");
     for (const StepOption& option : stepOptions()) std::fprintf(to, "  %-22s %s\n", option.name, option.help);
 }
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "lumora-convert: %s\n", message.c_str());
-    printUsage(stderr);
-    return kUsage;
-}
+constexpr const char* kTool = "lumora-convert";
+
+int usageError(const std::string& message) { return UsageError(kTool, message); }
 
 int failure(const std::string& subject, const std::string& why) {
-    std::fprintf(stderr, "lumora-convert: %s: %s\n", subject.c_str(), why.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", kTool, subject.c_str(), why.c_str());
     return kFailed;
 }
 
@@ -416,14 +418,15 @@ const char* decodeResultName(DecodeResult result) {
     return "unknown";
 }
 
-int showInfo(const std::string& path) {
+// `path` is read; `name` is how the user named it.
+int showInfo(const std::string& path, const std::string& name) {
     HGLOBAL dib = load(path);
-    if (!dib) return failure(path, ImageReadFailure());
+    if (!dib) return failure(name, ImageReadFailure());
     BITMAPINFOHEADER h;
     GetDibHeader(dib, &h);
     const auto* base = static_cast<const BYTE*>(GlobalLock(dib));
     const BYTE* pixels = DibPixels(const_cast<BYTE*>(base));
-    std::printf("file: %s\n", path.c_str());
+    std::printf("file: %s\n", name.c_str());
     std::printf("format: %s\n", FileIsGif ? "GIF" : FileIsPcx ? "PCX" : "BMP");
     if (!FileIsGif && !FileIsPcx) std::printf("rows in file: %s\n", FileRowsTopDown ? "top-down" : "bottom-up");
     std::printf("biSize: %u\n", unsigned(h.biSize));
@@ -451,7 +454,8 @@ bool writePpm(const RgbPicture& picture, FILE* to) {
     return std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), to) == picture.rgb.size();
 }
 
-int convert(const std::string& in, const std::string& out, const std::vector<Step>& steps) {
+// Reads `inPath` (named `in` to the user) and writes OUT, - being standard output.
+int convert(const std::string& inPath, const std::string& in, const std::string& out, const std::vector<Step>& steps) {
     OutputFormat format = Output.format;
     if (format == OutputFormat::kFromName) {
         if (endsWithNoCase(out, ".bmp")) format = OutputFormat::kBmp;
@@ -464,9 +468,14 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
     const bool toPcx = format == OutputFormat::kPcx;
     if (!toBmp && !toPpm && !toGif && !toPcx)
         return usageError("cannot tell the output format of '" + out + "' (use .bmp, .gif, .pcx, .ppm or -)");
-    if (out == "-" && !toPpm) return usageError("only a PPM can go to standard output");
+    const bool toStdout = out == "-";
+    const std::string outName = toStdout ? "standard output" : out;
+    if (!toStdout) {
+        std::string reason = WriteReason(out);
+        if (!reason.empty()) return failure(out, "cannot write: " + reason);
+    }
 
-    HGLOBAL dib = load(in);
+    HGLOBAL dib = load(inPath);
     if (!dib) return failure(in, ImageReadFailure());
     for (const Step& step : steps) {
         std::string why;
@@ -498,35 +507,45 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
         }
     }
 
+    // The writers take file names: standard output gets a temporary file's content.
+    TempFile staged;
+    if (toStdout && !toPpm && !staged.ok()) {
+        GlobalFree(dib);
+        return failure(outName, "cannot create a temporary file");
+    }
+    const std::string target = toStdout ? staged.path() : hostPath(out);
     int result = kDone;
     BITMAPINFOHEADER h = headerOf(dib);
     if ((toGif || toPcx) && (h.biBitCount > 8 || h.biCompression != BI_RGB)) {
-        result = failure(out, h.biBitCount > 8 ? std::string(toGif ? "GIF" : "PCX") +
-                                                     " holds at most 256 colours: reduce the " +
-                                                     std::to_string(h.biBitCount) +
-                                                     "-bit picture first (--bpp 8, --dither vga or --dither mono)"
-                                               : "RLE pictures cannot be written as GIF or PCX yet");
+        result = failure(outName, h.biBitCount > 8 ? std::string(toGif ? "GIF" : "PCX") +
+                                                         " holds at most 256 colours: reduce the " +
+                                                         std::to_string(h.biBitCount) +
+                                                         "-bit picture first (--bpp 8, --dither vga or --dither mono)"
+                                                   : "RLE pictures cannot be written as GIF or PCX");
     } else if (toGif) {
-        if (!WriteGifFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the GIF file");
+        if (!WriteGifFile(target.c_str(), dib)) result = failure(outName, "cannot write the GIF file");
     } else if (toPcx) {
-        if (!WritePcxFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the PCX file");
+        if (!WritePcxFile(target.c_str(), dib)) result = failure(outName, "cannot write the PCX file");
     } else if (toBmp) {
-        if (!WriteBmpFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the file");
+        if (!WriteBmpFile(target.c_str(), dib)) result = failure(outName, "cannot write the file");
     } else {
         RgbPicture picture;
         std::string why;
         if (!DibToRgb(dib, picture, why)) {
             result = failure(in, "to PPM: " + why);
-        } else if (out == "-") {
+        } else if (toStdout) {
             if (!writePpm(picture, stdout) || std::fflush(stdout) != 0)
-                result = failure("standard output", "write failed");
+                result = failure(outName, std::strerror(errno));
         } else {
             FILE* file = std::fopen(out.c_str(), "wb");
+            int err = file ? 0 : errno;
             bool ok = file && writePpm(picture, file);
             if (file && std::fclose(file) != 0) ok = false;
-            if (!ok) result = failure(out, "cannot write the file");
+            if (!ok) result = failure(out, std::string("cannot write: ") + std::strerror(err ? err : errno));
         }
     }
+    if (result == kDone && toStdout && !toPpm && !staged.CopyTo(stdout))
+        result = failure(outName, std::strerror(errno));
     GlobalFree(dib);
     return result;
 }
@@ -536,20 +555,26 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
 int main(int argc, char** argv) {
     PlatformInit();
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-        printUsage(stdout);
-        return kDone;
-    }
-    if (!args.empty() && args[0] == "--info") {
-        if (args.size() != 2) return usageError("--info takes exactly one file");
-        return showInfo(args[1]);
-    }
-
+    bool info = false;
+    bool optionsEnd = false;
     std::vector<Step> steps;
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "-h" || arg == "--help") {
+            printUsage(stdout);
+            return kDone;
+        } else if (arg == "--version") {
+            return PrintVersion(kTool);
+        } else if (arg == "--info") {
+            info = true;
+        } else {
             const StepOption* option = nullptr;
             for (const StepOption& candidate : stepOptions())
                 if (arg == candidate.name) option = &candidate;
@@ -564,13 +589,24 @@ int main(int argc, char** argv) {
             if (!option->make(arguments, step, why)) return usageError(arg + ": " + why);
             // Options that only choose how the output is written add no step.
             if (step.apply) steps.push_back(std::move(step));
-        } else {
-            files.push_back(arg);
         }
     }
-    if (files.size() != 2) return usageError("expected an input and an output file");
+    if (info && files.size() != 1) return usageError("--info takes exactly one file");
+    if (!info && files.size() != 2) return usageError("expected an input and an output file");
+    for (const std::string& file : files)
+        if (file.empty()) return usageError("an empty file name");
     if (Form.formatGiven && Form.bits && ((Form.compression == BI_RLE8 && Form.bits != 8) ||
                                           (Form.compression == BI_RLE4 && Form.bits != 4)))
         return usageError(std::string("--format ") + (Form.compression == BI_RLE8 ? "rle8 needs --bpp 8" : "rle4 needs --bpp 4"));
-    return convert(files[0], files[1], steps);
+
+    // Standard input is read whole into a file of its own first; a named input must open.
+    TempFile stdinCopy;
+    std::string inPath = hostPath(files[0] == "-" ? stdinCopy.path() : files[0]);
+    const std::string inName = files[0] == "-" ? "standard input" : files[0];
+    if (files[0] == "-") {
+        if (!stdinCopy.ok() || !stdinCopy.Fill(stdin)) return failure(inName, std::strerror(errno));
+    } else if (std::string reason = ReadReason(files[0]); !reason.empty()) {
+        return failure(inName, "cannot open: " + reason);
+    }
+    return info ? showInfo(inPath, inName) : convert(inPath, inName, files[1], steps);
 }

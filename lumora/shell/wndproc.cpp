@@ -9,6 +9,7 @@
 #include "output/printing.h"
 #include "resources/command_ids.h"
 #include "shell.h"
+#include "shellapi.h"
 #include "slide_show.h"
 
 int16_t HelpMode;
@@ -168,7 +169,21 @@ void createMainWindow(HWND window) {
         ReleaseDC(window, dc);
     }
     LoadSettings();
+    DragAcceptFiles(window, TRUE);
     if (CurrentFileName[0] && !OpenDocumentFile(window)) PostQuitMessage(3);
+}
+
+// A file dropped on the window opens as one named on the command line does; when it cannot be opened the
+// program stays, without a picture.
+void openDroppedFile(HWND window, HDROP drop) {
+    DragQueryFile(drop, 0, CurrentFileName, kFileNameSize);
+    DragFinish(drop);
+    if (OpenDocumentFile(window)) {
+        InvalidateRect(window, nullptr, FALSE);
+    } else {
+        ReopenEnabled = 0;
+        ImageLoaded = 0;
+    }
 }
 
 // The printer decides whether Print can be offered; the next WM_INITMENU has the last word.
@@ -256,6 +271,9 @@ LRESULT idleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_WININICHANGE:
         case WM_DEVMODECHANGE:
             checkPrinter(window);
+            return 0;
+        case WM_DROPFILES:
+            openDroppedFile(window, HDROP(wParam));
             return 0;
         case WM_DESTROY:
             DiscardDocument();

@@ -10,6 +10,7 @@
 
 #include "kernel.h"
 #include "kernel_internal.h"
+#include "desktop_host.h"
 #include "platform_control.h"
 
 namespace {
@@ -31,14 +32,35 @@ std::string systemIniValue(const char* key) {
     return buf;
 }
 
+std::string displayWarning;
+
+// WxH or WxHxBITS; what cannot be used is left at the default and said in `displayWarning`.
 void parseDisplay(const std::string& text, PlatformSettings& s) {
+    displayWarning.clear();
+    if (text.empty()) return;
     int w = 0, h = 0, bits = 0;
-    int n = std::sscanf(text.c_str(), "%dx%dx%d", &w, &h, &bits);
-    if (n >= 2 && w >= 320 && h >= 200 && w <= 4096 && h <= 4096) {
-        s.displayWidth = w;
-        s.displayHeight = h;
+    char rest = 0;
+    int n = std::sscanf(text.c_str(), "%dx%dx%d%c", &w, &h, &bits, &rest);
+    char defaults[48];
+    std::snprintf(defaults, sizeof defaults, "%dx%dx%d", s.displayWidth, s.displayHeight, s.displayBits);
+    if (n < 2 || n == 4 || (n == 2 && text.find_first_not_of("0123456789x") != std::string::npos)) {
+        displayWarning = "LUMORA_DISPLAY=" + text + " is not WIDTHxHEIGHT or WIDTHxHEIGHTxBITS; the screen is " +
+                           defaults;
+        return;
     }
-    if (n == 3 && (bits == 4 || bits == 8)) s.displayBits = bits;
+    if (w < 320 || h < 200 || w > 4096 || h > 4096) {
+        displayWarning = "LUMORA_DISPLAY=" + text + ": the size must be 320x200 to 4096x4096; the screen is " +
+                           defaults;
+        return;
+    }
+    s.displayWidth = w;
+    s.displayHeight = h;
+    if (n == 3 && bits != 4 && bits != 8) {
+        displayWarning = "LUMORA_DISPLAY=" + text + ": the screen can have 4 or 8 bits per pixel; it has " +
+                           std::to_string(s.displayBits);
+        return;
+    }
+    if (n == 3) s.displayBits = bits;
 }
 
 std::string runningExecutable() {
@@ -54,6 +76,8 @@ bool truthy(const std::string& v) {
 }
 
 }  // namespace
+
+const std::string& PlatformDisplayWarning() { return displayWarning; }
 
 PlatformSettings& PlatformConfig() {
     static PlatformSettings settings;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi_internal.h"
+#include "shellapi.h"
 #include "wm_internal.h"
 
 namespace wm {
@@ -285,6 +286,10 @@ LRESULT DefWindowProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 default: return 0;
             }
         }
+        case WM_DROPFILES:
+            // Files no one took: their block is freed.
+            DragFinish(HDROP(wParam));
+            return 0;
         case WM_NCLBUTTONDBLCLK:
             if (w->style & WS_MINIMIZE) {
                 SendMessage(h, WM_SYSCOMMAND, SC_RESTORE, lParam);

@@ -183,6 +183,8 @@ struct Tracker {
     UINT cmd = 0;
     bool cmdIsSys = false;
     bool buttonDown = false;
+    bool sysByClick = false;  // the system menu was opened by a press on its box, at `sysClickTime`
+    DWORD sysClickTime = 0;
 };
 
 // The running menu loop, if any.
@@ -697,6 +699,15 @@ bool menuFilter(MSG& m, void* ctx) {
     }
     if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
         (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)) {
+        // A second press on the system menu box soon after the one that opened the menu closes the window.
+        const bool leftDown = m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK ||
+                              m.message == WM_NCLBUTTONDOWN || m.message == WM_NCLBUTTONDBLCLK;
+        if (leftDown && t.sysByClick && DWORD(m.time) - t.sysClickTime <= GetDoubleClickTime() &&
+            barItemAt(t, m.pt) == -2) {
+            t.choose = t.cmdIsSys = t.done = true;
+            t.cmd = SC_CLOSE;
+            return true;
+        }
         onMouse(t, m.message <= WM_NCMBUTTONDBLCLK ? m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE : m.message, m.pt, false);
         return true;
     }
@@ -829,6 +840,8 @@ void RunMenuLoop(Window& ownerWindow, bool systemMenu, int key, bool byMouse, PO
     if (systemMenu || (!t.bar && t.hasSys)) {
         selectBar(t, -2, true, !byMouse);
         if (byMouse) t.buttonDown = true;
+        t.sysByClick = byMouse;
+        t.sysClickTime = DWORD(GetMessageTime());
     } else if (byMouse) {
         onMouse(t, WM_LBUTTONDOWN, screen, true);
     } else if (key) {

@@ -66,7 +66,7 @@ TEST_F(ConvertCliTest, UsageErrorsExitWithTwo) {
         SCOPED_TRACE(args);
         Outcome r = Convert(args, true);
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.out.find("usage:"), std::string::npos);
+        EXPECT_NE(r.out.find("(try --help)\n"), std::string::npos) << r.out;
     }
     EXPECT_EQ(Convert("--help").status, 0);
 }

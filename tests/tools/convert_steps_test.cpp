@@ -122,7 +122,7 @@ TEST_F(ConvertSteps, RefusalsSayWhy) {
         {"--crop 40,0,5,5 " + Path("pal.bmp") + " " + Path("x.bmp"), 1, "outside the 37x23 picture"},
         {"--resize 3y4 " + Path("pal.bmp") + " " + Path("x.bmp"), 2, "expected WxH, xN or /N"},
         {"--dither ega " + Path("pal.bmp") + " " + Path("x.bmp"), 2, "expected vga, mono"},
-        {"--format gif " + Path("pal.bmp") + " -", 2, "only a PPM"},
+        {"--format gif " + Path("rgb.bmp") + " -", 1, "reduce the 24-bit picture first"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -20,3 +20,13 @@ std::string ProgramCommandLine(int argc, char** argv, int first) {
     }
     return line;
 }
+
+std::string ProgramModuleFile() {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec) return "";
+    std::filesystem::path data = (folder / LUMORA_DATA_FROM_BIN).lexically_normal();
+    if (!std::filesystem::exists(folder / "lumora.hlp", ec) && std::filesystem::exists(data / "lumora.hlp", ec))
+        folder = data;
+    return (folder / "lumora").string();
+}

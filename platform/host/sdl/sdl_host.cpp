@@ -1,12 +1,17 @@
 // The SDL host. SDL events become Platform*Event calls; frames are shown through a streaming texture at the
-// desktop's own size, which SDL scales to the window (mouse positions come back in desktop pixels).
+// desktop's own size, placed in the resizable window by FitScreen (mouse positions are mapped back).
 #include "sdl_host.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "screen_fit.h"
+
+#include "desktop_host.h"
 #include "gdi_control.h"
 #include "platform_control.h"
 #include "user.h"
@@ -78,8 +83,25 @@ public:
     }
 
     bool Open(std::string* whyNot) {
+        // Only the desktops the environment names are tried (unless SDL_VIDEODRIVER chooses), so a display
+        // that cannot be opened is reported as such.
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* chosen = std::getenv("SDL_VIDEODRIVER");
+        std::string drivers = std::string(wayland && *wayland ? "wayland," : "") + (x && *x ? "x11" : "");
+        if (!(chosen && *chosen) && !drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (whyNot) *whyNot = SDL_GetError();
+            if (whyNot && x && *x) *whyNot = std::string("cannot open the X display \"") + x + "\"";
+            else if (whyNot) *whyNot = SDL_GetError();
+            return false;
+        }
+        // SDL falls back to drivers that show nothing when the display cannot be opened: those are refused.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy") ||
+            !std::strcmp(driver, "evdev")) {
+            if (whyNot)
+                *whyNot = x && *x ? std::string("cannot open the X display \"") + x + "\""
+                                  : std::string("no video driver could open a display");
             return false;
         }
         width_ = GetSystemMetrics(SM_CXSCREEN);
@@ -92,7 +114,8 @@ public:
             ww = std::max(1, int(width_ * s));
             wh = std::max(1, int(height_ * s));
         }
-        window_ = SDL_CreateWindow("Lumora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, SDL_WINDOW_SHOWN);
+        window_ = SDL_CreateWindow("Lumora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+                                   SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             if (whyNot) *whyNot = SDL_GetError();
             return false;
@@ -103,8 +126,8 @@ public:
             if (whyNot) *whyNot = SDL_GetError();
             return false;
         }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        SDL_RenderSetLogicalSize(renderer_, width_, height_);
+        // Screen pixels grow as square blocks.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         if (!texture_) {
             if (whyNot) *whyNot = SDL_GetError();
@@ -144,16 +167,41 @@ public:
     }
 
     void MoveCursor(int x, int y) override {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        if (width_ > 0 && height_ > 0) SDL_WarpMouseInWindow(window_, x * ww / width_, y * wh / height_);
+        // From screen pixels to window coordinates, through the place the screen has in the drawable.
+        ScreenPlace p = place();
+        double k = windowPerPixel();
+        if (width_ > 0 && height_ > 0)
+            SDL_WarpMouseInWindow(window_, int((p.x + int64_t(x) * p.width / width_) * k),
+                                  int((p.y + int64_t(y) * p.height / height_) * k));
     }
 
 private:
+    // The screen's place in the window's drawable (which may have more pixels than the window has points).
+    ScreenPlace place() const {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        return FitScreen(width_, height_, ow, oh);
+    }
+    // Window points per drawable pixel.
+    double windowPerPixel() const {
+        int ww = 0, wh = 0, ow = 0, oh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        return ow > 0 ? double(ww) / ow : 1.0;
+    }
+    // The screen pixel under a window position.
+    void toScreen(int wx, int wy, int& sx, int& sy) const {
+        double k = windowPerPixel();
+        WindowToScreen(place(), width_, height_, int(wx / k), int(wy / k), sx, sy);
+    }
+
     void show(const std::vector<uint32_t>& pixels) {
         SDL_UpdateTexture(texture_, nullptr, pixels.data(), width_ * 4);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        ScreenPlace p = place();
+        SDL_Rect to{p.x, p.y, p.width, p.height};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &to);
         SDL_RenderPresent(renderer_);
     }
 
@@ -166,20 +214,54 @@ private:
             case SDL_KEYUP:
                 if (int vk = virtualKey(e.key.keysym.scancode)) PlatformKeyEvent(vk, e.type == SDL_KEYDOWN);
                 break;
-            case SDL_MOUSEMOTION: PlatformMouseMoveEvent(clampX(e.motion.x), clampY(e.motion.y)); break;
+            case SDL_MOUSEMOTION: {
+                int x, y;
+                toScreen(e.motion.x, e.motion.y, x, y);
+                PlatformMouseMoveEvent(x, y);
+                break;
+            }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (int b = button(e.button.button); b >= 0)
-                    PlatformMouseButtonEvent(b, e.type == SDL_MOUSEBUTTONDOWN, clampX(e.button.x), clampY(e.button.y));
+                if (int b = button(e.button.button); b >= 0) {
+                    int x, y;
+                    toScreen(e.button.x, e.button.y, x, y);
+                    PlatformMouseButtonEvent(b, e.type == SDL_MOUSEBUTTONDOWN, x, y);
+                }
                 break;
+            case SDL_MOUSEWHEEL: {
+                // One notch is one line step; a wheel turned towards the user scrolls down, with Shift right.
+                int down = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y;
+                int right = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.x : e.wheel.x;
+                if (SDL_GetModState() & KMOD_SHIFT) std::swap(down, right);
+                if (down) PlatformWheelEvent(down, false);
+                if (right) PlatformWheelEvent(right, true);
+                break;
+            }
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    dropped_.push_back(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
+                break;
+            case SDL_DROPCOMPLETE: {
+
+                // The files go to the window under the pointer, where they were let go.
+                int gx = 0, gy = 0, wx = 0, wy = 0, x, y;
+                SDL_GetGlobalMouseState(&gx, &gy);
+                SDL_GetWindowPosition(window_, &wx, &wy);
+                toScreen(gx - wx, gy - wy, x, y);
+                if (!dropped_.empty()) PlatformDropFilesEvent(dropped_, x, y);
+                dropped_.clear();
+                break;
+            }
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED && !last_.empty()) show(last_);
+                if ((e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+                    !last_.empty())
+                    show(last_);
                 break;
             default: break;
         }
     }
-    int clampX(int x) const { return std::clamp(x, 0, width_ - 1); }
-    int clampY(int y) const { return std::clamp(y, 0, height_ - 1); }
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -187,6 +269,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint32_t> last_;
+    std::vector<std::string> dropped_;  // files of a drop still going on
 };
 
 }  // namespace

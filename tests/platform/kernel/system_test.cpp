@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "desktop_host.h"
 #include "kernel_fixture.h"
 
 namespace {
@@ -89,6 +90,43 @@ TEST_F(System, MemoryBudgetFromTheEnvironment) {
     big = GlobalAlloc(GHND, 5000);
     EXPECT_TRUE(big);
     GlobalFree(big);
+}
+
+}  // namespace
+
+namespace {
+
+// LUMORA_DISPLAY: what can be used is used; what cannot is said, and the screen keeps the default there.
+TEST_F(System, DisplaySettingIsUsedOrWarnedAbout) {
+    struct Case {
+        const char* value;
+        int width, height, bits;
+        const char* warning;  // found in the warning; "" for none
+    } cases[] = {
+        {"800x600", 800, 600, 8, ""},
+        {"1280x1024x4", 1280, 1024, 4, ""},
+        {"abc", 1024, 768, 8, "is not WIDTHxHEIGHT or WIDTHxHEIGHTxBITS; the screen is 1024x768x8"},
+        {"800x600junk", 1024, 768, 8, "is not WIDTHxHEIGHT"},
+        {"800x600x8x2", 1024, 768, 8, "is not WIDTHxHEIGHT"},
+        {"100x100", 1024, 768, 8, "the size must be 320x200 to 4096x4096"},
+        {"1280x1024x24", 1280, 1024, 8, "LUMORA_DISPLAY=1280x1024x24: the screen can have 4 or 8 bits per pixel; it has 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ::setenv("LUMORA_DISPLAY", c.value, 1);
+        PlatformInit();
+        EXPECT_EQ(PlatformConfig().displayWidth, c.width);
+        EXPECT_EQ(PlatformConfig().displayHeight, c.height);
+        EXPECT_EQ(PlatformConfig().displayBits, c.bits);
+        if (*c.warning) {
+            EXPECT_NE(PlatformDisplayWarning().find(c.warning), std::string::npos) << PlatformDisplayWarning();
+        } else {
+            EXPECT_EQ(PlatformDisplayWarning(), "");
+        }
+    }
+    ::unsetenv("LUMORA_DISPLAY");
+    PlatformInit();
+    EXPECT_EQ(PlatformDisplayWarning(), "");
 }
 
 }  // namespace
