@@ -121,8 +121,7 @@ bool BusyHook(const std::vector<std::string>& args, std::string& output) {
     return true;
 }
 
-// "hook open NAME": NAME becomes the current file and is opened as the Open command opens the file the
-// user chose (the file dialog is not part of these runs).
+// "hook open NAME": NAME becomes the current file and is opened as ReOpen opens it, without a dialog.
 bool OpenHook(const std::vector<std::string>& args, std::string& output) {
     if (args.size() != 1 || args[0].size() >= size_t(kFileNameSize)) {
         output = "hook open DOS-PATH";
@@ -235,9 +234,9 @@ TEST_P(Transcript, MatchesExpected) {
     options.hooks["document"] = DocumentHook;
     options.hooks["realmode"] = RealModeHook;
     options.hooks["memory"] = MemoryHook;
-    // P: holds the pictures the scripts open, S: the bundled samples.
+    // P: holds the pictures the scripts open, S: the bundled samples, T: the script's own folder.
     const std::string drives = "C=/;P=" + (E2eDir() / "pictures").string() + ";S=" +
-                               (fs::path(LUMORA_SOURCE_DIR) / "samples").string();
+                               (fs::path(LUMORA_SOURCE_DIR) / "samples").string() + ";T=" + out.path().string();
     testsupport::ScopedEnv drivesEnv("LUMORA_DRIVES", drives.c_str());
 
     std::string transcript;
@@ -395,6 +394,70 @@ std::vector<std::string> ScriptNames() {
         if (entry.path().extension() == ".script") names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Saving through the program's own dialog in every format at every depth it allows: each written file reads
+// the same in netpbm, in ImageMagick and in Lumora's own reader, which shows what the window showed.
+TEST(SaveRoundTrip, EveryFormatAndDepthReadsTheSameInOtherPrograms) {
+    struct Form {
+        const char* name;
+        const char* format;
+        const char* depth;
+        bool interlace;
+        const char* extension;
+        const char* netpbm;
+    };
+    const Form forms[] = {
+        {"bmp1", "BMP", "1 bpp", false, ".BMP", "bmptopnm"},    {"bmp4", "BMP", "4 bpp", false, ".BMP", "bmptopnm"},
+        {"bmp8", "BMP", "8 bpp", false, ".BMP", "bmptopnm"},    {"bmp24", "BMP", "24 bpp", false, ".BMP", "bmptopnm"},
+        {"rle4", "RLE 4", "4 bpp", false, ".RLE", "bmptopnm"},  {"rle8", "RLE 8", "8 bpp", false, ".RLE", "bmptopnm"},
+        {"gif1", "GIF", "1 bpp", false, ".GIF", "giftopnm"},    {"gif4", "GIF", "4 bpp", false, ".GIF", "giftopnm"},
+        {"gif8", "GIF", "8 bpp", false, ".GIF", "giftopnm"},    {"gif8i", "GIF", "8 bpp", true, ".GIF", "giftopnm"},
+        {"pcx8", "PCX", "8 bpp", false, ".PCX", "pcxtoppm"},
+    };
+    const fs::path converter = fs::read_symlink("/proc/self/exe").parent_path() / "lumora-convert";
+    ASSERT_TRUE(fs::exists(converter)) << "build lumora-convert";
+    // The picture: colour bands under a bright corner, 16 rows so PCX readers need no extra rows.
+    std::string script = "display 1024x768\nstart\nhook picture \"Round Trip.bmp\" 24 16 8\n";
+    for (const Form& f : forms) {
+        script += "hook open \"T:\\\\Round Trip.bmp\"\nmenu File > Save...\ntype " + std::string(f.name) +
+                  "\nclick \"Format>>\"\nclick \"" + f.format + "\"\nclick \"" + f.depth + "\"\n" +
+                  (f.interlace ? "click \"Interlace GIF\"\n" : "") + "key Enter\n";
+    }
+    testsupport::TempDir out;
+    ScriptOptions options;
+    options.outputDir = out.path().string();
+    RegisterEditHooks(options, out.path().string());
+    options.hooks["open"] = OpenHook;
+    const std::string drives = "C=/;T=" + out.path().string();
+    testsupport::ScopedEnv drivesEnv("LUMORA_DRIVES", drives.c_str());
+    std::string transcript;
+    bool ok = false;
+    ASSERT_TRUE(RunIsolated(script, options, transcript, ok)) << "the run crashed";
+    ASSERT_TRUE(ok) << transcript;
+    EXPECT_EQ(transcript.find("box:"), std::string::npos) << transcript;
+
+    auto decode = [](const std::string& command, testsupport::RgbImage& image) {
+        std::string pnm;
+        return testsupport::RunCommand(command, &pnm) == 0 &&
+               testsupport::ReadPnm(std::vector<uint8_t>(pnm.begin(), pnm.end()), image);
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        const std::string file = (out.path() / (std::string(f.name) + f.extension)).string();
+        ASSERT_TRUE(fs::exists(file));
+        const std::string magick = std::string(f.extension).substr(1) == "RLE" ? "bmp:" : "";
+        testsupport::RgbImage ours, netpbm, imageMagick;
+        ASSERT_TRUE(decode("'" + converter.string() + "' '" + file + "' - 2>/dev/null", ours));
+        ASSERT_TRUE(decode(std::string(f.netpbm) + " '" + file + "' 2>/dev/null | ppmtoppm 2>/dev/null", netpbm));
+        ASSERT_TRUE(decode("convert '" + magick + file + "' -depth 8 ppm:- 2>/dev/null", imageMagick));
+        EXPECT_EQ(ours.width, 24);
+        EXPECT_EQ(ours.height, 16);
+        EXPECT_TRUE(netpbm.width == ours.width && netpbm.height == ours.height && netpbm.rgb == ours.rgb) << "netpbm";
+        EXPECT_TRUE(imageMagick.width == ours.width && imageMagick.height == ours.height &&
+                    imageMagick.rgb == ours.rgb)
+            << "ImageMagick";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Transcript, ::testing::ValuesIn(ScriptNames()),
