@@ -86,8 +86,6 @@ int16_t SaveCommand(HWND window) {
     if (RunFileDialog(window, "Select File to save image to", MAKELONG(OF_EXIST, kStartEmpty | kSaveMode),
                       kOpenPatterns, name, &flags) == 0)
         return 1;
-    std::memcpy(CurrentFileName, name, sizeof name);
-
     SaveForm form = SaveFormFor(flags, header);
     ServeOnePaint();
     if (!RecaptureImageDib(form.compression, form.bits)) {
@@ -95,15 +93,20 @@ int16_t SaveCommand(HWND window) {
         return 0;
     }
     WaitCursor wait;
+    bool written = false;
     if (flags & kFormatGif) {
         InterlaceGif = (flags & kFormatInterlace) ? 1 : 0;
-        if (!WriteGifFile(CurrentFileName, ImageDib)) MessageAlert("Unable to save GIF File");
+        written = WriteGifFile(name, ImageDib) != 0;
+        if (!written) MessageAlert("Unable to save GIF File");
     } else if (flags & kFormatPcx) {
-        if (!WritePcxFile(CurrentFileName, ImageDib)) MessageAlert("Unable to save PCX File");
-    } else if (!WriteBmpFile(CurrentFileName, ImageDib)) {
-        MessageAlert("Unable to save the specified file");
+        written = WritePcxFile(name, ImageDib) != 0;
+        if (!written) MessageAlert("Unable to save PCX File");
+    } else {
+        written = WriteBmpFile(name, ImageDib) != 0;
+        if (!written) MessageAlert("Unable to save the specified file");
     }
-    // The caption names the file the picture now belongs to, in the form it was saved in.
+    // The picture belongs to the file only once it is written there; after a failure it keeps its name.
+    if (written) std::memcpy(CurrentFileName, name, sizeof name);
     if (GetDibHeader(DisplayInfo, &header)) UpdateCaption(window, &header);
     return 1;
 }
