@@ -442,21 +442,32 @@ TEST(SaveRoundTrip, EveryFormatAndDepthReadsTheSameInOtherPrograms) {
         return testsupport::RunCommand(command, &pnm) == 0 &&
                testsupport::ReadPnm(std::vector<uint8_t>(pnm.begin(), pnm.end()), image);
     };
+    auto same = [](const testsupport::RgbImage& a, const testsupport::RgbImage& b) {
+        return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+    };
+    testsupport::RgbImage source;
+    ASSERT_TRUE(decode("'" + converter.string() + "' '" + (out.path() / "Round Trip.bmp").string() + "' - 2>/dev/null",
+                       source));
     for (const Form& f : forms) {
         SCOPED_TRACE(f.name);
         const std::string file = (out.path() / (std::string(f.name) + f.extension)).string();
         ASSERT_TRUE(fs::exists(file));
-        const std::string magick = std::string(f.extension).substr(1) == "RLE" ? "bmp:" : "";
-        testsupport::RgbImage ours, netpbm, imageMagick;
+        // ImageMagick would take an .RLE file for another kind of picture; it is a bitmap file.
+        const std::string kind = std::string(f.extension) == ".RLE" ? "bmp:" : "";
+        testsupport::RgbImage ours, netpbm, imageMagick, graphicsMagick;
         ASSERT_TRUE(decode("'" + converter.string() + "' '" + file + "' - 2>/dev/null", ours));
         ASSERT_TRUE(decode(std::string(f.netpbm) + " '" + file + "' 2>/dev/null | ppmtoppm 2>/dev/null", netpbm));
-        ASSERT_TRUE(decode("convert '" + magick + file + "' -depth 8 ppm:- 2>/dev/null", imageMagick));
+        ASSERT_TRUE(decode("convert '" + kind + file + "' -depth 8 ppm:- 2>/dev/null", imageMagick));
+        ASSERT_TRUE(decode("gm convert '" + kind + file + "' -depth 8 ppm:- 2>/dev/null", graphicsMagick));
         EXPECT_EQ(ours.width, 24);
         EXPECT_EQ(ours.height, 16);
-        EXPECT_TRUE(netpbm.width == ours.width && netpbm.height == ours.height && netpbm.rgb == ours.rgb) << "netpbm";
-        EXPECT_TRUE(imageMagick.width == ours.width && imageMagick.height == ours.height &&
-                    imageMagick.rgb == ours.rgb)
-            << "ImageMagick";
+        EXPECT_TRUE(same(netpbm, ours)) << "netpbm";
+        EXPECT_TRUE(same(imageMagick, ours)) << "ImageMagick";
+        EXPECT_TRUE(same(graphicsMagick, ours)) << "GraphicsMagick";
+        // The picture holds fewer than 256 colours: at 8 bits and more nothing of it is lost.
+        if (std::string(f.depth) == "8 bpp" || std::string(f.depth) == "24 bpp") {
+            EXPECT_TRUE(same(ours, source));
+        }
     }
 }
 
