@@ -63,10 +63,10 @@ void OpenCommand(HWND window) {
         }
         result = RunFileDialog(window, "Select a file to display", MAKELONG(OF_EXIST, kMustExist | kNoFormat),
                                kOpenPatterns, CurrentFileName, nullptr);
-    }
-    if (!FileDialogList().empty()) {
-        HandOverFileList(window, FileDialogList());
-        return;
+        if (!FileDialogList().empty()) {
+            HandOverFileList(window, FileDialogList());
+            return;
+        }
     }
     if (result <= 0) {
         FileListRemaining = 0;
