@@ -396,8 +396,9 @@ std::vector<std::string> ScriptNames() {
     return names;
 }
 
-// Saving through the program's own dialog in every format at every depth it allows: each written file reads
-// the same in netpbm, in ImageMagick and in Lumora's own reader, which shows what the window showed.
+// A corpus picture opened, mirrored and saved through the program's own dialog in every format at every depth
+// it allows: each written file reads the same in netpbm, ImageMagick, GraphicsMagick and Lumora's own reader,
+// which shows what the window showed.
 TEST(SaveRoundTrip, EveryFormatAndDepthReadsTheSameInOtherPrograms) {
     struct Form {
         const char* name;
@@ -417,14 +418,18 @@ TEST(SaveRoundTrip, EveryFormatAndDepthReadsTheSameInOtherPrograms) {
     };
     const fs::path converter = fs::read_symlink("/proc/self/exe").parent_path() / "lumora-convert";
     ASSERT_TRUE(fs::exists(converter)) << "build lumora-convert";
-    // The picture: colour bands under a bright corner, 16 rows so PCX readers need no extra rows.
-    std::string script = "display 1024x768\nstart\nhook picture \"Round Trip.bmp\" 24 16 8\n";
+    const fs::path corpus = testsupport::CorpusDir();
+    if (corpus.empty()) GTEST_SKIP() << "the conformance corpus is not beside the repository";
+    testsupport::TempDir out;
+    // 252 colours, an odd width, and a height PCX readers take without extra rows.
+    fs::copy_file(corpus / "bmpsuite" / "g" / "pal8.bmp", out.path() / "Corpus Picture.bmp");
+    std::string script = "display 1024x768\nstart\n";
     for (const Form& f : forms) {
-        script += "hook open \"T:\\\\Round Trip.bmp\"\nmenu File > Save...\ntype " + std::string(f.name) +
+        script += "hook open \"T:\\\\Corpus Picture.bmp\"\nmenu Edit > Mirror\nmenu File > Save...\ntype T:\\" +
+                  std::string(f.name) +
                   "\nclick \"Format>>\"\nclick \"" + f.format + "\"\nclick \"" + f.depth + "\"\n" +
                   (f.interlace ? "click \"Interlace GIF\"\n" : "") + "key Enter\n";
     }
-    testsupport::TempDir out;
     ScriptOptions options;
     options.outputDir = out.path().string();
     RegisterEditHooks(options, out.path().string());
@@ -445,9 +450,16 @@ TEST(SaveRoundTrip, EveryFormatAndDepthReadsTheSameInOtherPrograms) {
     auto same = [](const testsupport::RgbImage& a, const testsupport::RgbImage& b) {
         return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
     };
-    testsupport::RgbImage source;
-    ASSERT_TRUE(decode("'" + converter.string() + "' '" + (out.path() / "Round Trip.bmp").string() + "' - 2>/dev/null",
-                       source));
+    testsupport::RgbImage mirrored;
+    ASSERT_TRUE(decode("'" + converter.string() + "' '" + (out.path() / "Corpus Picture.bmp").string() +
+                           "' - 2>/dev/null",
+                       mirrored));
+    for (int y = 0; y < mirrored.height; ++y)
+        for (int x = 0; x < mirrored.width / 2; ++x)
+            for (int c = 0; c < 3; ++c)
+                std::swap(mirrored.rgb[size_t((y * mirrored.width + x) * 3 + c)],
+                          mirrored.rgb[size_t((y * mirrored.width + mirrored.width - 1 - x) * 3 + c)]);
+    testsupport::RgbImage shown;
     for (const Form& f : forms) {
         SCOPED_TRACE(f.name);
         const std::string file = (out.path() / (std::string(f.name) + f.extension)).string();
@@ -459,14 +471,20 @@ TEST(SaveRoundTrip, EveryFormatAndDepthReadsTheSameInOtherPrograms) {
         ASSERT_TRUE(decode(std::string(f.netpbm) + " '" + file + "' 2>/dev/null | ppmtoppm 2>/dev/null", netpbm));
         ASSERT_TRUE(decode("convert '" + kind + file + "' -depth 8 ppm:- 2>/dev/null", imageMagick));
         ASSERT_TRUE(decode("gm convert '" + kind + file + "' -depth 8 ppm:- 2>/dev/null", graphicsMagick));
-        EXPECT_EQ(ours.width, 24);
-        EXPECT_EQ(ours.height, 16);
+        EXPECT_EQ(ours.width, 127);
+        EXPECT_EQ(ours.height, 64);
         EXPECT_TRUE(same(netpbm, ours)) << "netpbm";
         EXPECT_TRUE(same(imageMagick, ours)) << "ImageMagick";
         EXPECT_TRUE(same(graphicsMagick, ours)) << "GraphicsMagick";
-        // The picture holds fewer than 256 colours: at 8 bits and more nothing of it is lost.
-        if (std::string(f.depth) == "8 bpp" || std::string(f.depth) == "24 bpp") {
-            EXPECT_TRUE(same(ours, source));
+        // Kept at its own 8 bits, the picture is written as it is; brought to another form it takes the colours
+        // the display gave it, the same at 24 bits and as RLE 8.
+        const std::string name = f.name;
+        if (name == "bmp8" || name == "gif8" || name == "gif8i" || name == "pcx8") {
+            EXPECT_TRUE(same(ours, mirrored));
+        }
+        if (name == "bmp24") shown = ours;
+        if (name == "rle8") {
+            EXPECT_TRUE(same(ours, shown));
         }
     }
 }
