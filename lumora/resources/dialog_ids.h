@@ -38,3 +38,12 @@ constexpr int IDC_SHADOW_DITHER = 134;
 
 // The about box's template number.
 constexpr int IDD_ABOUT = 100;
+
+// "File Open" (template DLGOPENBOX); the format controls are 0xF000 + their SaveFormatFlags bit.
+constexpr int IDC_FILE_NAME = 101;
+constexpr int IDC_FILE_LIST = 102;
+constexpr int IDC_DIR_LIST = 103;
+constexpr int IDC_DIR_NAME = 104;
+constexpr int IDC_FORMAT_MORE = 106;
+constexpr int IDC_WIDE_CORNER = 107;
+constexpr int IDC_NARROW_CORNER = 108;

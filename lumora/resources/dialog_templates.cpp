@@ -1,5 +1,6 @@
 // The program's dialog templates, in dialog units.
 #include "dialog_ids.h"
+#include "dialogs/file_dialog_rules.h"
 #include "resources.h"
 
 namespace {
@@ -82,8 +83,38 @@ const DialogItemTemplate kAboutItems[] = {
     {"BUTTON", "Ok", IDOK, kDefaultButton, 70, 54, 40, 14},
 };
 
+// The narrow part holds the name, the lists and the buttons; the format part lies right of and below
+// the narrow corner (marker 108) and shows once the dialog is widened to the wide corner (marker 107).
+const DialogItemTemplate kOpenBoxItems[] = {
+    {"STATIC", "Filename:", kNoId, SS_LEFT, 6, 6, 36, 8},
+    {"EDIT", "", IDC_FILE_NAME, kField | ES_AUTOHSCROLL, 44, 4, 144, 12},
+    {"STATIC", "", IDC_DIR_NAME, SS_LEFT, 6, 20, 182, 8},
+    {"LISTBOX", "", IDC_FILE_LIST, WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | LBS_EXTENDEDSEL,
+     6, 32, 72, 68},
+    {"LISTBOX", "", IDC_DIR_LIST, WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 82, 32, 68, 68},
+    {"BUTTON", "Ok", IDOK, kDefaultButton, 154, 32, 36, 14},
+    {"BUTTON", "Cancel", IDCANCEL, kButton, 154, 50, 36, 14},
+    {"BUTTON", "&Format>>", IDC_FORMAT_MORE, kButton, 154, 68, 36, 14},
+    {"BUTTON", "1 bpp", FormatControlId(kFormat1Bit), kAutoRadio | WS_GROUP, 198, 6, 40, 10},
+    {"BUTTON", "4 bpp", FormatControlId(kFormat4Bits), kAutoRadio, 198, 18, 40, 10},
+    {"BUTTON", "8 bpp", FormatControlId(kFormat8Bits), kAutoRadio, 198, 30, 40, 10},
+    {"BUTTON", "24 bpp", FormatControlId(kFormat24Bits), kAutoRadio, 198, 42, 40, 10},
+    {"STATIC", "", kNoId, SS_BLACKFRAME, 198, 55, 40, 1},
+    {"BUTTON", "RLE 4", FormatControlId(kFormatRle4), kAutoRadio | WS_GROUP, 198, 58, 40, 10},
+    {"BUTTON", "RLE 8", FormatControlId(kFormatRle8), kAutoRadio, 198, 69, 40, 10},
+    {"BUTTON", "BMP", FormatControlId(kFormatBmp), kAutoRadio, 198, 80, 40, 10},
+    {"BUTTON", "PCX", FormatControlId(kFormatPcx), kAutoRadio, 198, 91, 40, 10},
+    {"BUTTON", "GIF", FormatControlId(kFormatGif), kAutoRadio, 198, 102, 40, 10},
+    {"BUTTON", "Interlace GIF", FormatControlId(kFormatInterlace), kAutoCheck | BS_LEFTTEXT | WS_GROUP, 150, 115,
+     60, 10},
+    {"STATIC", "", IDC_NARROW_CORNER, SS_LEFT, 185, 95, 9, 10},
+    {"STATIC", "", IDC_WIDE_CORNER, SS_LEFT, 236, 126, 11, 10},
+};
+
 }  // namespace
 
+const DialogTemplate kOpenBoxDialog = {
+    kDialogStyle | WS_VISIBLE, 10, 10, 247, 136, "File Open", "Helv", 8, kOpenBoxItems, countOf(kOpenBoxItems)};
 const DialogTemplate kClipBoxDialog = {
     kDialogStyle, 20, 20, 154, 80, "Clipbox", "Helv", 8, kClipBoxItems, countOf(kClipBoxItems)};
 const DialogTemplate kResizeDialog = {

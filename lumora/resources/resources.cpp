@@ -199,6 +199,7 @@ void RegisterLumoraResources() {
     RegisterAcceleratorResource("lumora", kAccelerators, kAcceleratorCount);
     RegisterIconResource("SHOWICON", &kShowIcon);
     RegisterCursorResource("HelpCursor", &kHelpCursor);
+    RegisterDialogResource("DLGOPENBOX", &kOpenBoxDialog);
     RegisterDialogResource("DLGCLIPBOX", &kClipBoxDialog);
     RegisterDialogResource("RESIZEDLG", &kResizeDialog);
     RegisterDialogResource("SSOPTIONS", &kOptionsDialog);

@@ -10,7 +10,8 @@ extern const MenuItemTemplate kBusyMenu[];
 extern const int kBusyMenuCount;
 extern const ACCEL kAccelerators[];
 extern const int kAcceleratorCount;
-// DLGCLIPBOX, RESIZEDLG, SSOPTIONS, GAMMAADJUST and the about box 100.
+// DLGOPENBOX, DLGCLIPBOX, RESIZEDLG, SSOPTIONS, GAMMAADJUST and the about box 100.
+extern const DialogTemplate kOpenBoxDialog;
 extern const DialogTemplate kClipBoxDialog;
 extern const DialogTemplate kResizeDialog;
 extern const DialogTemplate kOptionsDialog;

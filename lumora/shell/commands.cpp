@@ -1,15 +1,18 @@
 // The command table: what each menu item and accelerator does.
-#include <cstring>
+#include <string>
 
 
 #include "dialogs/dialog_procedures.h"
 #include "dialogs/dialog_rules.h"
+#include "dialogs/file_dialog_rules.h"
 #include "dialogs/settings.h"
 #include "document.h"
 #include "gdi_objects.h"
+#include "image/accept_palette.h"
 #include "image/palette_adjust.h"
 #include "image/palettes.h"
 #include "full_screen.h"
+#include "open_save.h"
 #include "image/draw_from_file.h"
 #include "image/paint.h"
 #include "resources/command_ids.h"
@@ -26,30 +29,21 @@ namespace {
 
 void toggle(int16_t& flag) { flag = flag == 0 ? 1 : 0; }
 
-// The Delete question names the file; a name too long for the text keeps its end, where the file's own
-// name is, behind "...".
-void formatDeleteQuestion(char (&text)[128], LPCSTR name) {
-    static constexpr const char* kQuestion = "Are ou sure you want to delete %ls?";
-    constexpr int kRoom = 128 - 1 - 33;  // 33: the question's own characters around the name
-    int length = lstrlen(name);
-    if (length <= kRoom) {
-        wsprintf(text, kQuestion, name);
-        return;
-    }
-    char shortened[kRoom + 1] = "...";
-    std::strcpy(shortened + 3, name + length - (kRoom - 3));
-    wsprintf(text, kQuestion, shortened);
-}
-
 void deleteCurrent(HWND window) {
-    char text[128];
-    formatDeleteQuestion(text, CurrentFileName);
-    if (MessageBox(window, text, "Lumora", MB_ICONQUESTION | MB_YESNO) == IDYES) {
+    // The question fits the 128 characters of a message line; a long name is cut at its start.
+    std::string question = DeleteQuestion(CurrentFileName, 128);
+    if (MessageBox(window, question.c_str(), "Lumora", MB_ICONQUESTION | MB_YESNO) == IDYES) {
         OFSTRUCT of;
         OpenFile(CurrentFileName, &of, OF_DELETE);
     }
     // The picture stays, but there is no file behind it to open again or delete.
     ReopenEnabled = 0;
+}
+
+void acceptPalette(HWND window) {
+    WaitCursor wait;
+    AdjustChannels = 7;
+    AcceptPalette(window);
 }
 
 void reopenCurrent(HWND window) {
@@ -81,10 +75,11 @@ void toggleMemoryDibsOnly(HWND window) {
 
 }  // namespace
 
-// Commands the table does not act on (among them open, save and print) do nothing and
-// return 1, like ids it does not list.
+// Commands the table does not act on do nothing and return 1, like ids it does not list.
 int16_t DispatchCommand(HWND window, UINT id) {
     switch (id) {
+        case CMD_OPEN: OpenCommand(window); break;
+        case CMD_SAVE: return SaveCommand(window);
         case CMD_EXIT:
             PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
@@ -164,6 +159,12 @@ int16_t DispatchCommand(HWND window, UINT id) {
         case CMD_GRAYS_16: GrayPalette(window, ImageDib, 16); break;
         case CMD_GRAYS_8: GrayPalette(window, ImageDib, 8); break;
         case CMD_GRAYS_4: GrayPalette(window, ImageDib, 4); break;
+        case CMD_ACCEPT_PALETTE: acceptPalette(window); break;
+        case CMD_ACCEPT_GRAY:
+            AcceptWithGrayTable = 1;
+            acceptPalette(window);
+            AcceptWithGrayTable = 0;
+            break;
         case CMD_RESTORE_PALETTE: RestorePalette(window, ImageDib); break;
         case CMD_CONTRAST_UP: ContrastStep(window, ImageDib, 3, AdjustChannels); break;
         case CMD_CONTRAST_DOWN: ContrastStep(window, ImageDib, -3, AdjustChannels); break;

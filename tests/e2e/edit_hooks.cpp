@@ -1,11 +1,18 @@
 #include "edit_hooks.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <sstream>
 #include <vector>
 
 #include "dib_builder.h"
+#include "dialogs/file_dialog.h"
 #include "formats/bitmap_file.h"
 #include "image/packed_dib.h"
 #include "platform_control.h"
@@ -149,12 +156,78 @@ bool ChannelsHook(const std::vector<std::string>& args, std::string& output) {
     return true;
 }
 
+// "hook folder NAME": makes the folder NAME in the script's folder.
+bool FolderHook(const std::string& folder, const std::vector<std::string>& args, std::string& output) {
+    output = "hook folder NAME";
+    if (args.size() != 1) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder + "/" + args[0], ec);
+    output = ec ? "cannot make " + args[0] : "";
+    return !ec;
+}
+
+// "hook files [FOLDER]": the files of the script's folder (or of FOLDER in it) as the host names them, with
+// their sizes and what their first bytes say they hold.
+bool FilesHook(const std::string& folder, const std::vector<std::string>& args, std::string& output) {
+    std::string where = folder + (args.empty() ? "" : "/" + args[0]);
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::directory_iterator(where)) {
+        if (!entry.is_regular_file()) continue;
+        char magic[3] = {};
+        std::ifstream(entry.path(), std::ios::binary).read(magic, 3);
+        std::string kind = std::string(magic, 3) == "GIF" ? "GIF" : std::string(magic, 2) == "BM" ? "BMP"
+                           : magic[0] == 0x0A                  ? "PCX"
+                                                               : "other";
+        lines.push_back(entry.path().filename().string() + " " + std::to_string(entry.file_size()) + " bytes " + kind);
+    }
+    std::sort(lines.begin(), lines.end());
+    output = "files:";
+    for (const std::string& line : lines) output += "\n  " + line;
+    return true;
+}
+
+// "hook copies NAME COUNT": COUNT copies of the file NAME in the script's folder, named after it with a
+// four-digit number before the extension ("Slide.bmp" gives "Slide 0001.bmp", ...).
+bool CopiesHook(const std::string& folder, const std::vector<std::string>& args, std::string& output) {
+    output = "hook copies NAME COUNT";
+    if (args.size() != 2) return false;
+    const std::filesystem::path source = folder + "/" + args[0];
+    const int count = std::atoi(args[1].c_str());
+    std::error_code ec;
+    for (int i = 1; i <= count && !ec; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, " %04d", i);
+        std::filesystem::path copy = source.parent_path() / (source.stem().string() + number + source.extension().string());
+        std::filesystem::copy_file(source, copy, ec);
+    }
+    output = ec ? "cannot copy " + args[0] : "";
+    return !ec;
+}
+
+// "hook chosen": the names the last file dialog handed over together: how many, the first and the last.
+bool ChosenHook(const std::vector<std::string>&, std::string& output) {
+    const std::vector<std::string>& names = FileDialogList();
+    output = "chosen: " + std::to_string(names.size()) + " names";
+    if (!names.empty()) output += ", first \"" + names.front() + "\", last \"" + names.back() + "\"";
+    return true;
+}
+
 }  // namespace
 
 void RegisterEditHooks(ScriptOptions& options, const std::string& folder) {
     options.hooks["picture"] = [folder](const std::vector<std::string>& args, std::string& output) {
         return PictureHook(folder, args, output);
     };
+    options.hooks["folder"] = [folder](const std::vector<std::string>& args, std::string& output) {
+        return FolderHook(folder, args, output);
+    };
+    options.hooks["files"] = [folder](const std::vector<std::string>& args, std::string& output) {
+        return FilesHook(folder, args, output);
+    };
+    options.hooks["copies"] = [folder](const std::vector<std::string>& args, std::string& output) {
+        return CopiesHook(folder, args, output);
+    };
+    options.hooks["chosen"] = ChosenHook;
     options.hooks["colors"] = ColorsHook;
     options.hooks["channels"] = ChannelsHook;
 }

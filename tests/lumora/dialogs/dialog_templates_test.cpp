@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "dialogs/file_dialog_rules.h"
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
 
@@ -16,7 +17,7 @@ struct NamedTemplate {
 
 const NamedTemplate kTemplates[] = {
     {"DLGCLIPBOX", &kClipBoxDialog}, {"RESIZEDLG", &kResizeDialog}, {"SSOPTIONS", &kOptionsDialog},
-    {"GAMMAADJUST", &kAdjustDialog}, {"100", &kAboutDialog},
+    {"GAMMAADJUST", &kAdjustDialog}, {"100", &kAboutDialog}, {"DLGOPENBOX", &kOpenBoxDialog},
 };
 
 const DialogItemTemplate* FindItem(const DialogTemplate& dialog, int id) {
@@ -84,6 +85,14 @@ TEST(DialogTemplates, ControlsTheProceduresAddress) {
         {&kAdjustDialog, IDC_WIN_VGA_DITHER, "BUTTON", BS_CHECKBOX},
         {&kAdjustDialog, IDOK, "BUTTON", BS_DEFPUSHBUTTON},
         {&kAboutDialog, IDOK, "BUTTON", BS_DEFPUSHBUTTON},
+        {&kOpenBoxDialog, IDC_FILE_NAME, "EDIT", 0},
+        {&kOpenBoxDialog, IDC_DIR_NAME, "STATIC", SS_LEFT},
+        {&kOpenBoxDialog, IDC_FILE_LIST, "LISTBOX", LBS_NOTIFY | LBS_SORT},
+        {&kOpenBoxDialog, IDC_DIR_LIST, "LISTBOX", LBS_NOTIFY | LBS_SORT},
+        {&kOpenBoxDialog, IDOK, "BUTTON", BS_DEFPUSHBUTTON},
+        {&kOpenBoxDialog, IDCANCEL, "BUTTON", BS_PUSHBUTTON},
+        {&kOpenBoxDialog, IDC_FORMAT_MORE, "BUTTON", BS_PUSHBUTTON},
+        {&kOpenBoxDialog, FormatControlId(kFormatInterlace), "BUTTON", BS_AUTOCHECKBOX},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(testing::Message() << c.dialog->caption << " id " << c.id);
@@ -91,6 +100,32 @@ TEST(DialogTemplates, ControlsTheProceduresAddress) {
         ASSERT_NE(item, nullptr);
         EXPECT_STREQ(item->className, c.className);
         EXPECT_EQ(item->style & 0x0F, c.kind);
+    }
+}
+
+// Every format control exists as an automatic radio button and lies outside the narrow dialog, whose corner
+// is marker 108's; the wide dialog's corner, marker 107's, is the template's own.
+TEST(DialogTemplates, TheFileDialogsFormatPartLiesOutsideItsNarrowForm) {
+    const DialogItemTemplate* narrow = FindItem(kOpenBoxDialog, IDC_NARROW_CORNER);
+    const DialogItemTemplate* wide = FindItem(kOpenBoxDialog, IDC_WIDE_CORNER);
+    ASSERT_TRUE(narrow && wide);
+    EXPECT_EQ(wide->x + wide->cx, kOpenBoxDialog.cx);
+    EXPECT_EQ(wide->y + wide->cy, kOpenBoxDialog.cy);
+    const int right = narrow->x + narrow->cx, bottom = narrow->y + narrow->cy;
+    for (uint16_t bit = 1; bit <= kFormatPcx; bit = uint16_t(bit << 1)) {
+        SCOPED_TRACE(testing::Message() << "format bit " << bit);
+        const DialogItemTemplate* item = FindItem(kOpenBoxDialog, FormatControlId(bit));
+        ASSERT_NE(item, nullptr);
+        if (bit != kFormatInterlace) {
+            EXPECT_EQ(item->style & 0x0F, DWORD(BS_AUTORADIOBUTTON));
+        }
+        EXPECT_TRUE(item->x >= right || item->y >= bottom);
+    }
+    for (int i = 0; i < kOpenBoxDialog.itemCount; ++i) {
+        const DialogItemTemplate& item = kOpenBoxDialog.items[i];
+        bool formatPart = (item.id != -1 && (item.id & 0xF000) == 0xF000) || item.id == IDC_WIDE_CORNER || item.style == SS_BLACKFRAME;
+        if (formatPart) continue;
+        EXPECT_TRUE(item.x + item.cx <= right && item.y + item.cy <= bottom) << item.text << " " << item.id;
     }
 }
 

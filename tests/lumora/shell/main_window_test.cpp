@@ -308,7 +308,7 @@ TEST_F(MainWindowTest, DeleteCurrentAsksAndAlwaysGraysReopen) {
     answer_ = IDNO;
     DispatchCommand(window_, CMD_DELETE_CURRENT);
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0], "Are ou sure you want to delete T:\\CAT.GIF?");
+    EXPECT_EQ(boxes_[0], "Are you sure you want to delete T:\\CAT.GIF?");
     EXPECT_TRUE(std::filesystem::exists(dir / "CAT.GIF"));
     EXPECT_EQ(ReopenEnabled, 0);
     EXPECT_TRUE(MenuState(CMD_REOPEN) & MF_GRAYED);
@@ -330,7 +330,7 @@ TEST_F(MainWindowTest, DeleteQuestionKeepsTheEndOfALongName) {
     ASSERT_EQ(boxes_.size(), 1u);
     const std::string& text = boxes_[0];
     EXPECT_LE(text.size(), 127u);
-    EXPECT_EQ(text.rfind("Are ou sure you want to delete ...", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Are you sure you want to delete ...", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - 9), "\\CAT.GIF?") << text;
 }
 
