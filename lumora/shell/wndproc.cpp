@@ -5,6 +5,7 @@
 #include "image/draw_from_file.h"
 #include "image/paint.h"
 #include "image/palettes.h"
+#include "open_save.h"
 #include "output/clipboard.h"
 #include "output/printing.h"
 #include "resources/command_ids.h"
@@ -173,17 +174,12 @@ void createMainWindow(HWND window) {
     if (CurrentFileName[0] && !OpenDocumentFile(window)) PostQuitMessage(3);
 }
 
-// A file dropped on the window opens as one named on the command line does; when it cannot be opened the
-// program stays, without a picture.
+// A file dropped on the window opens as if it had been chosen with Open.
 void openDroppedFile(HWND window, HDROP drop) {
-    DragQueryFile(drop, 0, CurrentFileName, kFileNameSize);
+    char name[kFileNameSize] = {};
+    DragQueryFile(drop, 0, name, kFileNameSize);
     DragFinish(drop);
-    if (OpenDocumentFile(window)) {
-        InvalidateRect(window, nullptr, FALSE);
-    } else {
-        ReopenEnabled = 0;
-        ImageLoaded = 0;
-    }
+    OpenNamedFile(window, name);
 }
 
 // The printer decides whether Print can be offered; the next WM_INITMENU has the last word.
