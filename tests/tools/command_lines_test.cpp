@@ -97,6 +97,8 @@ TEST_F(CommandLines, StatusAndFirstLine) {
         {"lumora-convert in.bmp in.bmp/out.gif", 1, "cannot write: Not a directory"},
         {"lumora-script missing.txt", 1, "lumora-script: missing.txt: cannot open: No such file or directory"},
         {"lumora-script locked", 1, "locked: cannot open: Is a directory"},
+        {"echo | LUMORA_DISPLAY=1280x1024x24 lumora-script -", 0,
+         "lumora-script: warning: LUMORA_DISPLAY=1280x1024x24: the screen can have 4 or 8 bits per pixel; it has 8"},
     };
     // The windowed program checks its command line before it looks for a display.
     if (fs::exists(Tool("lumora"))) {
