@@ -112,6 +112,8 @@ TEST_F(CommandLines, StatusAndFirstLine) {
             {"lumora missing.gif", 1, "lumora: missing.gif: cannot open: No such file or directory"},
             {"lumora locked", 1, "lumora: locked: cannot open: Is a directory"},
             {"lumora in.bmp", 1, "lumora: no display"},
+            // Said before it would wait for standard input, here a pipe no one writes to.
+            {"mkfifo never && exec 3<>never && timeout 5 lumora - <&3", 1, "lumora: no display"},
         });
     }
     // An unwritable folder: root writes anywhere, so the case runs as an unprivileged user there.
