@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 
 // One change to the picture. It may replace the block; it frees what it replaces.
 struct Step {

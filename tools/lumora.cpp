@@ -58,7 +58,16 @@ int main(int argc, char** argv) {
         haveFile = true;
     }
 
-    // A picture on standard input is shown from a file of its own, kept while the program runs.
+    if (haveFile && file != "-") {
+        if (std::string reason = ReadReason(file); !reason.empty()) {
+            std::fprintf(stderr, "lumora: %s: cannot open: %s\n", file.c_str(), reason.c_str());
+            return 1;
+        }
+    }
+    if (!HaveDisplay()) return NoDisplay("neither $DISPLAY nor $WAYLAND_DISPLAY is set");
+
+    // A picture on standard input is shown from a file of its own, kept while the program runs; it is read
+    // once the program is sure to show it.
     TempFile stdinCopy;
     if (haveFile && file == "-") {
         if (!stdinCopy.ok() || !stdinCopy.Fill(stdin)) {
@@ -66,14 +75,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         file = stdinCopy.path();
-    } else if (haveFile) {
-        if (std::string reason = ReadReason(file); !reason.empty()) {
-            std::fprintf(stderr, "lumora: %s: cannot open: %s\n", file.c_str(), reason.c_str());
-            return 1;
-        }
     }
-
-    if (!HaveDisplay()) return NoDisplay("neither $DISPLAY nor $WAYLAND_DISPLAY is set");
     PlatformInit();
     if (!PlatformDisplayWarning().empty())
         std::fprintf(stderr, "lumora: warning: %s\n", PlatformDisplayWarning().c_str());

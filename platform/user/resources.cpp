@@ -37,14 +37,25 @@ AccelTables& accelTables() {
 
 }  // namespace
 
+namespace {
+
+// "#N". Appended rather than prefixed: g++ 12 at -O3 takes the prefixing insert for an overlapping copy.
+std::string NumberKey(long long n) {
+    std::string key = "#";
+    key += std::to_string(n);
+    return key;
+}
+
+}  // namespace
+
 std::string ResourceKey(LPCSTR name) {
     if (!name) return "";
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    if (IS_INTRESOURCE(name)) return NumberKey(static_cast<long long>(reinterpret_cast<uintptr_t>(name)));
     std::string s(name);
     if (s.size() > 1 && s[0] == '#') {
         char* end = nullptr;
         long n = std::strtol(s.c_str() + 1, &end, 10);
-        if (end && *end == 0) return "#" + std::to_string(n);
+        if (end && *end == 0) return NumberKey(n);
     }
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;

@@ -43,14 +43,16 @@ uint32_t At(const testsupport::RgbImage& img, int x, int y) {
     return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
 }
 
-// How far `after` shows the band of `before` moved up: the least shift at which every row of the band
-// matches, or -1.
-int ShiftUp(const testsupport::RgbImage& before, const testsupport::RgbImage& after, int x0, int x1, int y0, int y1) {
-    for (int dy = 0; dy < 200 && y1 + dy < before.height; ++dy) {
+// How far `after` shows the band of `before` moved up (or left): the least shift at which every pixel of the
+// band matches, or -1.
+int Moved(const testsupport::RgbImage& before, const testsupport::RgbImage& after, int x0, int x1, int y0, int y1,
+          bool left = false) {
+    for (int d = 0; d < 200 && (left ? x1 : y1) + d < (left ? before.width : before.height); ++d) {
         bool same = true;
         for (int y = y0; y < y1 && same; ++y)
-            for (int x = x0; x < x1 && same; ++x) same = At(after, x, y) == At(before, x, y + dy);
-        if (same) return dy;
+            for (int x = x0; x < x1 && same; ++x)
+                same = At(after, x, y) == (left ? At(before, x + d, y) : At(before, x, y + d));
+        if (same) return d;
     }
     return -1;
 }
@@ -80,8 +82,8 @@ TEST(DesktopWindow, ScalesScrollsByWheelAndOpensDroppedFiles) {
         if (!Have(tool)) GTEST_SKIP() << tool << " is missing (scripts/setup.sh installs it)";
     testsupport::TempDir dir;
     // Rows that never repeat within the window, and a small picture of a colour the first one lacks.
-    testsupport::WriteFileBytes(dir / "tall.bmp", Picture(600, 1200, [](int x, int y) {
-        return (y * 7 + y * y / 13 + x / 40) % 12;
+    testsupport::WriteFileBytes(dir / "tall.bmp", Picture(1200, 1200, [](int x, int y) {
+        return (y * 7 + y * y / 13 + x / 3 + x * x / 900) % 12;
     }));
     testsupport::WriteFileBytes(dir / "dropped.bmp", Picture(160, 120, [](int, int) { return 13; }));
     const std::string d = dir.path().string();
@@ -98,17 +100,20 @@ TEST(DesktopWindow, ScalesScrollsByWheelAndOpensDroppedFiles) {
         "xdotool mousemove --window $wid 20 470; shot start; "
         "xdotool windowsize --sync $wid 1280 960 mousemove --window $wid 40 940; shot resized; "
         "xdotool mousemove --window $wid 400 300 click 5; shot wheel; "
-        "xdotool key Down; shot key; " +
+        "xdotool key Down; shot key; "
+        "xdotool keydown shift click 5 keyup shift; shot sideways; xdotool key Right; shot right; " +
         Quote(LUMORA_XDND_DROP) + " $wid " + Quote(d + "/dropped.bmp") + "; echo drop status $?; shot dropped; "
         "kill $pid; wait $pid; true";
     std::string out;
     int rc = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1920x1440x24' sh -c " + Quote(script) + " 2>&1", &out);
     ASSERT_EQ(rc, 0) << out;
-    testsupport::RgbImage start, resized, wheel, key, dropped;
+    testsupport::RgbImage start, resized, wheel, key, sideways, right, dropped;
     ASSERT_TRUE(testsupport::ReadPng(dir / "start.png", start)) << out;
     ASSERT_TRUE(testsupport::ReadPng(dir / "resized.png", resized)) << out;
     ASSERT_TRUE(testsupport::ReadPng(dir / "wheel.png", wheel)) << out;
     ASSERT_TRUE(testsupport::ReadPng(dir / "key.png", key)) << out;
+    ASSERT_TRUE(testsupport::ReadPng(dir / "sideways.png", sideways)) << out;
+    ASSERT_TRUE(testsupport::ReadPng(dir / "right.png", right)) << out;
     ASSERT_TRUE(testsupport::ReadPng(dir / "dropped.png", dropped)) << out;
 
     // Resized to twice the screen: every screen pixel is a 2x2 block of the same colour.
@@ -121,11 +126,17 @@ TEST(DesktopWindow, ScalesScrollsByWheelAndOpensDroppedFiles) {
         for (int x = 0; x < 1280; ++x) mismatches += At(resized, x, y) != At(start, x / 2, y / 2);
     EXPECT_EQ(mismatches, 0) << "the resized window is not the screen at twice its size";
 
-    // One notch of the wheel moves the picture as far as one line step (the Down key) does, and not by nothing.
-    int byWheel = ShiftUp(resized, wheel, 200, 600, 450, 650);
-    int byKey = ShiftUp(wheel, key, 200, 600, 450, 650);
+    // One notch of the wheel moves the picture as far as one line step (the Down key) does, and not by nothing;
+    // with Shift, sideways as far as the Right key does.
+    int byWheel = Moved(resized, wheel, 200, 600, 450, 650);
+    int byKey = Moved(wheel, key, 200, 600, 450, 650);
     EXPECT_GT(byWheel, 0) << out;
     EXPECT_EQ(byWheel, byKey) << out;
+    int sidewaysByWheel = Moved(key, sideways, 450, 850, 450, 650, true);
+    int sidewaysByKey = Moved(sideways, right, 450, 850, 450, 650, true);
+    EXPECT_GT(sidewaysByWheel, 0) << out;
+    EXPECT_EQ(sidewaysByWheel, sidewaysByKey) << out;
+    EXPECT_EQ(Moved(key, sideways, 200, 600, 450, 650), -1) << "Shift turns the wheel sideways only";
 
     // The dropped picture is shown: its colour appears, which the first picture does not have.
     EXPECT_NE(out.find("drop status 0"), std::string::npos) << out;
@@ -135,7 +146,7 @@ TEST(DesktopWindow, ScalesScrollsByWheelAndOpensDroppedFiles) {
             for (int x = 0; x < img.width; ++x) n += At(img, x, y) == 0xFF00FFu;
         return n;
     };
-    EXPECT_EQ(magenta(key), 0);
+    EXPECT_EQ(magenta(right), 0);
     EXPECT_GE(magenta(dropped), 1000) << out;
 #endif
 }

@@ -97,6 +97,8 @@ TEST_F(CommandLines, StatusAndFirstLine) {
         {"lumora-convert in.bmp in.bmp/out.gif", 1, "cannot write: Not a directory"},
         {"lumora-script missing.txt", 1, "lumora-script: missing.txt: cannot open: No such file or directory"},
         {"lumora-script locked", 1, "locked: cannot open: Is a directory"},
+        {"echo | LUMORA_DISPLAY=1280x1024x24 lumora-script -", 0,
+         "lumora-script: warning: LUMORA_DISPLAY=1280x1024x24: the screen can have 4 or 8 bits per pixel; it has 8"},
     };
     // The windowed program checks its command line before it looks for a display.
     if (fs::exists(Tool("lumora"))) {
@@ -110,6 +112,8 @@ TEST_F(CommandLines, StatusAndFirstLine) {
             {"lumora missing.gif", 1, "lumora: missing.gif: cannot open: No such file or directory"},
             {"lumora locked", 1, "lumora: locked: cannot open: Is a directory"},
             {"lumora in.bmp", 1, "lumora: no display"},
+            // Said before it would wait for standard input, here a pipe no one writes to.
+            {"mkfifo never && exec 3<>never && timeout 5 lumora - <&3", 1, "lumora: no display"},
         });
     }
     // An unwritable folder: root writes anywhere, so the case runs as an unprivileged user there.
