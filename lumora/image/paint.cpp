@@ -82,9 +82,11 @@ void paintDocument(HWND window, HDC dc) {
     RealizePalette(dc);
     BITMAPINFOHEADER header;
     if (FullScreenActive && window == FullScreenWindow && DisplayInfo && GetDibHeader(DisplayInfo, &header)) {
-        // Centred on the screen; a larger picture shows its middle.
-        SetWindowOrg(dc, int16_t(int16_t(header.biWidth) - ScreenWidth) / 2,
-                     int16_t(int16_t(header.biHeight) - ScreenHeight) / 2);
+        // Centred in the view, which is the whole screen when maximized; a larger picture shows its middle.
+        RECT area;
+        GetClientRect(window, &area);
+        SetWindowOrg(dc, int16_t(int16_t(header.biWidth) - area.right) / 2,
+                     int16_t(int16_t(header.biHeight) - area.bottom) / 2);
     }
     if (DisplayBitmap && !BypassBitmap && (!FullScreenActive || SlideShowActive)) {
         BlitBitmap(dc, DisplayBitmap, SRCCOPY);
