@@ -15,6 +15,7 @@
 #include "resources/command_ids.h"
 #include "resources/dialog_ids.h"
 #include "shell.h"
+#include "slide_show.h"
 #include "transform_frames.h"
 #include "transforms/dither_colors.h"
 #include "wait_cursor.h"
@@ -81,8 +82,8 @@ void toggleMemoryDibsOnly(HWND window) {
 
 }  // namespace
 
-// Commands the table does not act on (among them open, save and print) do nothing and
-// return 1, like ids it does not list.
+// Commands the table does not act on (among them save and print) do nothing and return 1, like ids it does
+// not list. Open acts here only on a slide-show list.
 int16_t DispatchCommand(HWND window, UINT id) {
     switch (id) {
         case CMD_EXIT:
@@ -131,6 +132,7 @@ int16_t DispatchCommand(HWND window, UINT id) {
             EnterFullScreen(window);
             break;
         case CMD_FULL_SCREEN: EnterFullScreen(window); break;
+        case CMD_OPEN: ContinueSlideShow(window); break;
         case CMD_DIB_ONLY: toggleMemoryDibsOnly(window); break;
         case CMD_STRETCH_PRINT: toggle(StretchPrint); break;
         case CMD_SHADOW_DITHER: toggle(ShadowDither); break;

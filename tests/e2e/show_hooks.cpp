@@ -2,10 +2,24 @@
 
 #include <string>
 
+#include "resources/command_ids.h"
 #include "shell/document.h"
 #include "shell/full_screen.h"
+#include "shell/slide_show.h"
 
 namespace {
+
+// "hook showlist NAME...": the names become the slide-show list and the Open command is posted, as the file
+// dialog ends when several files were chosen.
+bool ShowListHook(const std::vector<std::string>& args, std::string& output) {
+    if (args.empty()) {
+        output = "hook showlist NAME...";
+        return false;
+    }
+    SetFileList(args);
+    PostMessage(MainWindow, WM_COMMAND, CMD_OPEN, 0);
+    return true;
+}
 
 // "hook view": the full-screen view's state, the system palette's use and who holds the normal palette.
 bool ViewHook(const std::vector<std::string>&, std::string& output) {
@@ -14,7 +28,9 @@ bool ViewHook(const std::vector<std::string>&, std::string& output) {
     ReleaseDC(HWND(), dc);
     output = "view: FullScreenActive " + std::to_string(FullScreenActive) + ", system palette " +
              (use == SYSPAL_NOSTATIC ? "nostatic" : use == SYSPAL_STATIC ? "static" : "none") +
-             ", OldPalette " + (OldPalette ? "yes" : "no");
+             ", OldPalette " + (OldPalette ? "yes" : "no") + ", SlideShowActive " + std::to_string(SlideShowActive) +
+             ", FileListRemaining " + std::to_string(FileListRemaining) + ", timer " +
+             (SlideTimerId ? "due in " + std::to_string(long(SlideDeadline - GetCurrentTime())) + " ms" : "no");
     if (FullScreenActive && IsWindow(FullScreenWindow)) {
         RECT r;
         GetWindowRect(FullScreenWindow, &r);
@@ -29,5 +45,6 @@ bool ViewHook(const std::vector<std::string>&, std::string& output) {
 }  // namespace
 
 void RegisterShowHooks(ScriptOptions& options) {
+    options.hooks["showlist"] = ShowListHook;
     options.hooks["view"] = ViewHook;
 }

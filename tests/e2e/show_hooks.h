@@ -1,4 +1,5 @@
-// Hooks for the full-screen view scripts: the view's window and what it holds of the palette.
+// Hooks for the full-screen view and slide show scripts: a list of files handed to the Open command, as the
+// file dialog hands it over, and what the view holds of the palette.
 #pragma once
 
 #include "script_runner.h"
