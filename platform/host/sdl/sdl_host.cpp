@@ -119,6 +119,7 @@ public:
 
     void Present(const HostFrame& frame) override {
         if (frame.width != width_ || frame.height != height_ || !frame.pixels) return;
+        coverMonitor(frame.coversScreen);
         last_.assign(frame.pixels, frame.pixels + size_t(width_) * size_t(height_));
         show(last_);
     }
@@ -150,7 +151,18 @@ public:
     }
 
 private:
+    // The picture alone on the screen covers the whole monitor; afterwards SDL gives the window back its size
+    // and place.
+    void coverMonitor(bool cover) {
+        if (cover == covering_) return;
+        if (SDL_SetWindowFullscreen(window_, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) covering_ = cover;
+    }
+
+    // The desktop scaled into the window with its proportions kept, black bars beside it; over the whole
+    // monitor pixels are repeated, not blended, so palette pictures stay sharp.
     void show(const std::vector<uint32_t>& pixels) {
+        SDL_SetTextureScaleMode(texture_, covering_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_UpdateTexture(texture_, nullptr, pixels.data(), width_ * 4);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -187,6 +199,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint32_t> last_;
+    bool covering_ = false;
 };
 
 }  // namespace
