@@ -62,7 +62,7 @@ LRESULT FullScreenWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case WM_RBUTTONDOWN:
         case WM_NCLBUTTONDOWN:
         case WM_NCRBUTTONDOWN:
-            // An operation running inside the view's paint keeps the view until it ends.
+            // While an operation runs inside the view's paint, keys and clicks leave the view as it is.
             if (!Busy) DestroyWindow(window);
             return 0;
         case WM_PALETTECHANGED:

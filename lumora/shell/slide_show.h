@@ -7,7 +7,7 @@
 #include "document.h"
 #include "windows.h"
 
-// Names of the list not yet taken; 0 means there is no list.
+// Names of the list still to be taken; 0 means there is no list.
 extern int16_t FileListRemaining;
 // The number of names, to start the list again when ListOpenLoop is on.
 extern int16_t FileListTotal;

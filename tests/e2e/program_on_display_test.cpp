@@ -102,17 +102,17 @@ TEST(Program, FullScreenViewCoversTheXScreen) {
     // rests on the picture.
     // Each step waits (up to 10 s) for what it brings about, however slowly a busy machine gets there.
     const std::string geometry = "xdotool getwindowgeometry $w";
-    auto until = [](const std::string& condition) {
+    auto awaiting = [](const std::string& condition) {
         return "for i in $(seq 50); do " + condition + " && break; sleep 0.2; done; ";
     };
     std::string script = "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + "; evilwm & wm=$!; sleep 0.5; " +
                          ShellQuote(LUMORA_PROGRAM) + " " + sample + " & pid=$!; " +
-                         until("w=$(xdotool search --name '^Lumora' | head -1); [ -n \"$w\" ]") +
+                         awaiting("w=$(xdotool search --name '^Lumora' | head -1); [ -n \"$w\" ]") +
                          "sleep 1; xdotool mousemove 640 512; sleep 0.3; " + geometry + " > " + d + "/before.txt; " +
-                         "xdotool key F2; " + until(geometry + " | grep -q 1280x1024") +
+                         "xdotool key F2; " + awaiting(geometry + " | grep -q 1280x1024") +
                          "sleep 0.5; xdotool mousemove 641 512; sleep 0.5; " + geometry + " > " + d + "/during.txt; " +
                          "xwd -root -silent | convert xwd:- png:" + d + "/view.png; xdotool key space; " +
-                         until("! " + geometry + " | grep -q 1280x1024") + "sleep 0.5; " + geometry + " > " + d +
+                         awaiting("! " + geometry + " | grep -q 1280x1024") + "sleep 0.5; " + geometry + " > " + d +
                          "/after.txt; kill $pid $wm; wait $pid; true";
     std::string out;
     int rc = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1",
