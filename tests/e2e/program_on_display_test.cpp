@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "test_support.h"
@@ -93,8 +94,8 @@ TEST(Program, FullScreenViewCoversTheXScreen) {
 #ifndef LUMORA_PROGRAM
     GTEST_SKIP() << "built without the SDL host";
 #else
-    if (!Have("xvfb-run") || !Have("xwd") || !Have("convert") || !Have("xdotool") || !Have("evilwm"))
-        GTEST_SKIP() << "xvfb-run, xwd, convert, xdotool or evilwm is missing";
+    if (!Have("xvfb-run") || !Have("xwd") || !Have("convert") || !Have("xdotool") || !Have("evilwm") || !Have("xprop"))
+        GTEST_SKIP() << "xvfb-run, xwd, convert, xdotool, evilwm or xprop is missing";
     testsupport::TempDir dir;
     const std::string d = ShellQuote(dir.path().string());
     const std::string sample = ShellQuote((std::filesystem::path(LUMORA_SOURCE_DIR) / "samples" / "sunset.bmp").string());
@@ -105,7 +106,8 @@ TEST(Program, FullScreenViewCoversTheXScreen) {
     auto awaiting = [](const std::string& condition) {
         return "for i in $(seq 50); do " + condition + " && break; sleep 0.2; done; ";
     };
-    std::string script = "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + "; evilwm & wm=$!; sleep 0.5; " +
+    std::string script = "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + "; evilwm & wm=$!; " +
+                         awaiting("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") +
                          ShellQuote(LUMORA_PROGRAM) + " " + sample + " & pid=$!; " +
                          awaiting("w=$(xdotool search --name '^Lumora' | head -1); [ -n \"$w\" ]") +
                          "sleep 1; xdotool mousemove 640 512; sleep 0.3; " + geometry + " > " + d + "/before.txt; " +
@@ -148,6 +150,14 @@ TEST(Program, FullScreenViewCoversTheXScreen) {
     EXPECT_NEAR(right, 739, 1);
     EXPECT_NEAR(top, 449, 1);
     EXPECT_NEAR(bottom, 574, 1);
+    // Pixels are repeated, not blended: the picture keeps its 256 colours at most.
+    std::set<uint32_t> colors;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
+            colors.insert((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    EXPECT_LE(colors.size(), 256u);
 #endif
 }
 
