@@ -24,7 +24,8 @@ void makeDisplayBitmapIfWanted() {
 }
 
 // The GIF's pixels decoded into ImageDib and drawn row by row as they come; then the display bitmap, the
-// window fitted to the picture and the slide show's next wait, unless the user asked to quit.
+// main window fitted to the picture (its caption showed the progress, also while the full-screen view
+// painted) and the slide show's next wait, unless the user asked to quit.
 void decodeOntoScreen(HWND window, HDC dc) {
     auto* dib = static_cast<BYTE*>(GlobalLock(ImageDib));
     auto* info = static_cast<BITMAPINFOHEADER*>(GlobalLock(DisplayInfo));
@@ -45,7 +46,7 @@ void decodeOntoScreen(HWND window, HDC dc) {
     _lclose(file);
     if (QuitRequested) return;
     makeDisplayBitmapIfWanted();
-    FitWindowToImage(window);
+    FitWindowToImage(MainWindow);
     if (FullScreenActive) InvalidateRect(FullScreenWindow, nullptr, CleanBg);
     ArmSlideTimer(MainWindow);
 }
@@ -82,9 +83,11 @@ void paintDocument(HWND window, HDC dc) {
     RealizePalette(dc);
     BITMAPINFOHEADER header;
     if (FullScreenActive && window == FullScreenWindow && DisplayInfo && GetDibHeader(DisplayInfo, &header)) {
-        // Centred on the screen; a larger picture shows its middle.
-        SetWindowOrg(dc, int16_t(int16_t(header.biWidth) - ScreenWidth) / 2,
-                     int16_t(int16_t(header.biHeight) - ScreenHeight) / 2);
+        // Centred in the view, which is the whole screen when maximized; a larger picture shows its middle.
+        RECT area;
+        GetClientRect(window, &area);
+        SetWindowOrg(dc, int16_t(int16_t(header.biWidth) - area.right) / 2,
+                     int16_t(int16_t(header.biHeight) - area.bottom) / 2);
     }
     if (DisplayBitmap && !BypassBitmap && (!FullScreenActive || SlideShowActive)) {
         BlitBitmap(dc, DisplayBitmap, SRCCOPY);

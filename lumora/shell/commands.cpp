@@ -18,6 +18,7 @@
 #include "resources/command_ids.h"
 #include "resources/dialog_ids.h"
 #include "shell.h"
+#include "slide_show.h"
 #include "transform_frames.h"
 #include "transforms/dither_colors.h"
 #include "wait_cursor.h"

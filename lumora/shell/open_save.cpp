@@ -48,32 +48,17 @@ int16_t OpenNamedFile(HWND window, LPCSTR name) {
     return ImageLoaded;
 }
 
-void HandOverFileList(HWND window, const std::vector<std::string>& names) {
-    if (names.empty() || !setCurrentFileName(names.front())) return;
-    openCurrentFile(window);
-}
-
 void OpenCommand(HWND window) {
     AdjustChannels = 7;
-    int result = 0;
-    if (FileListRemaining == 0) {
-        if (SlideShowActive) {
-            LeaveSlideShow(window);
-            return;
-        }
-        result = RunFileDialog(window, "Select a file to display", MAKELONG(OF_EXIST, kMustExist | kNoFormat),
+    // A set list or a running show takes the next name instead of asking.
+    if (ContinueSlideShow(window)) return;
+    int result = RunFileDialog(window, "Select a file to display", MAKELONG(OF_EXIST, kMustExist | kNoFormat),
                                kOpenPatterns, CurrentFileName, nullptr);
-        if (!FileDialogList().empty()) {
-            HandOverFileList(window, FileDialogList());
-            return;
-        }
-    }
-    if (result <= 0) {
-        FileListRemaining = 0;
-        if (SlideShowActive) LeaveSlideShow(window);
+    if (!FileDialogList().empty()) {
+        StartSlideShow(window, FileDialogList());
         return;
     }
-    openCurrentFile(window);
+    if (result > 0) openCurrentFile(window);
 }
 
 int16_t SaveCommand(HWND window) {

@@ -14,6 +14,9 @@ struct HostFrame {
     int width = 0;
     int height = 0;
     const uint32_t* pixels = nullptr;
+    // The window in front covers the whole screen and has no caption: the picture alone is to be seen, so a
+    // host with a real monitor shows the desktop over all of it.
+    bool coversScreen = false;
 };
 
 class Host {

@@ -30,6 +30,19 @@ long waitsAfterExhaustion = 0;
 // input costs one load.
 void chooseActiveHost() { ActiveHost = installedHost ? installedHost : defaultHost ? defaultHost : &stillHost; }
 
+// The first visible top-level window covers the screen and has no caption.
+bool frontWindowCoversScreen() {
+    for (HWND w = GetTopWindow(HWND()); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(w)) continue;
+        RECT r;
+        GetWindowRect(w, &r);
+        const bool captioned = (DWORD(GetWindowLong(w, GWL_STYLE)) & WS_CAPTION) != 0;
+        return !captioned && r.left <= 0 && r.top <= 0 && r.right >= GetSystemMetrics(SM_CXSCREEN) &&
+               r.bottom >= GetSystemMetrics(SM_CYSCREEN);
+    }
+    return false;
+}
+
 }  // namespace
 
 Host* ActiveHost = &stillHost;
@@ -65,6 +78,7 @@ void Present(bool force) {
     f.width = w;
     f.height = h;
     f.pixels = pixels.data();
+    f.coversScreen = frontWindowCoversScreen();
     host.Present(f);
     s.presentedGeneration = gen;
     s.presentedCursorX = s.cursor.x;

@@ -22,6 +22,7 @@
 #include "script_runner.h"
 #include "shell/document.h"
 #include "shell/shell.h"
+#include "show_hooks.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -234,6 +235,7 @@ TEST_P(Transcript, MatchesExpected) {
     options.hooks["document"] = DocumentHook;
     options.hooks["realmode"] = RealModeHook;
     options.hooks["memory"] = MemoryHook;
+    RegisterShowHooks(options);
     // P: holds the pictures the scripts open, S: the bundled samples, T: the script's own folder.
     const std::string drives = "C=/;P=" + (E2eDir() / "pictures").string() + ";S=" +
                                (fs::path(LUMORA_SOURCE_DIR) / "samples").string() + ";T=" + out.path().string();

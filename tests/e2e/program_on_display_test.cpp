@@ -1,7 +1,13 @@
 // The real program on the SDL host under a virtual X server: its main window, at half the screen, is found
-// on the X display by the frame the platform draws. Without a display the program says so.
+// on the X display by the frame the platform draws, and F2 makes it cover the screen. Without a display the
+// program says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "test_support.h"
@@ -78,6 +84,80 @@ TEST(Program, MainWindowShowsOnTheXDisplay) {
     while (right < img.width && at(right, top + 5) != 0x008080u) ++right;
     EXPECT_EQ(right - left, 512) << "window from x " << left << " to " << right;
     EXPECT_EQ(at(left, top + 5), 0x000000u) << "the frame's outer line";
+#endif
+}
+
+// F2 under the SDL host: the window covers the whole X screen with the platform's screen scaled to fit (1024 x
+// 768 into 1280 x 1024: 1280 x 960 between black bars), the picture alone in its middle; a key brings the
+// window back at its size and place. A small window manager does what desktops do with a full-screen request.
+TEST(Program, FullScreenViewCoversTheXScreen) {
+#ifndef LUMORA_PROGRAM
+    GTEST_SKIP() << "built without the SDL host";
+#else
+    if (!Have("xvfb-run") || !Have("xwd") || !Have("convert") || !Have("xdotool") || !Have("evilwm") || !Have("xprop"))
+        GTEST_SKIP() << "xvfb-run, xwd, convert, xdotool, evilwm or xprop is missing";
+    testsupport::TempDir dir;
+    const std::string d = ShellQuote(dir.path().string());
+    const std::string sample = ShellQuote((std::filesystem::path(LUMORA_SOURCE_DIR) / "samples" / "sunset.bmp").string());
+    // Keys go to the window under the pointer; the pointer moves after F2 so that the platform's own cursor
+    // rests on the picture.
+    // Each step waits (up to 10 s) for what it brings about, however slowly a busy machine gets there.
+    const std::string geometry = "xdotool getwindowgeometry $w";
+    auto awaiting = [](const std::string& condition) {
+        return "for i in $(seq 50); do " + condition + " && break; sleep 0.2; done; ";
+    };
+    std::string script = "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + "; evilwm & wm=$!; " +
+                         awaiting("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") +
+                         ShellQuote(LUMORA_PROGRAM) + " " + sample + " & pid=$!; " +
+                         awaiting("w=$(xdotool search --name '^Lumora' | head -1); [ -n \"$w\" ]") +
+                         "sleep 1; xdotool mousemove 640 512; sleep 0.3; " + geometry + " > " + d + "/before.txt; " +
+                         "xdotool key F2; " + awaiting(geometry + " | grep -q 1280x1024") +
+                         "sleep 0.5; xdotool mousemove 641 512; sleep 0.5; " + geometry + " > " + d + "/during.txt; " +
+                         "xwd -root -silent | convert xwd:- png:" + d + "/view.png; xdotool key space; " +
+                         awaiting("! " + geometry + " | grep -q 1280x1024") + "sleep 0.5; " + geometry + " > " + d +
+                         "/after.txt; kill $pid $wm; wait $pid; true";
+    std::string out;
+    int rc = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1",
+                                     &out);
+    ASSERT_EQ(rc, 0) << out;
+    // "Position: X,Y (screen: 0)" and "Geometry: WxH" of the program's X window.
+    auto place = [&](const char* file) {
+        std::ifstream in(dir.path() / file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t at = text.find("Position: ");
+        return at == std::string::npos ? std::string("none") : text.substr(at);
+    };
+    EXPECT_NE(place("during.txt").find("Position: 0,0 (screen: 0)\n  Geometry: 1280x1024"), std::string::npos)
+        << place("during.txt") << out;
+    EXPECT_EQ(place("after.txt"), place("before.txt")) << out;
+    EXPECT_EQ(place("before.txt").find("1280x1024"), std::string::npos) << out;
+
+    testsupport::RgbImage img;
+    ASSERT_TRUE(testsupport::ReadPng(dir.path() / "view.png", img)) << out;
+    ASSERT_EQ(img.width, 1280);
+    ASSERT_EQ(img.height, 1024);
+    // Everything is black but the picture: 160 x 100 at the platform screen's middle, 200 x 125 here.
+    int left = img.width, top = img.height, right = -1, bottom = -1;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
+            if (p[0] | p[1] | p[2]) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    EXPECT_NEAR(left, 540, 1);
+    EXPECT_NEAR(right, 739, 1);
+    EXPECT_NEAR(top, 449, 1);
+    EXPECT_NEAR(bottom, 574, 1);
+    // Pixels are repeated, not blended: the picture keeps its 256 colours at most.
+    std::set<uint32_t> colors;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
+            colors.insert((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    EXPECT_LE(colors.size(), 256u);
 #endif
 }
 

@@ -1,6 +1,6 @@
-// Where the platform screen lies in a host window of any size: whole, centred, its proportions kept, grown
-// by the largest whole factor that fits (pixels stay square blocks), shrunk smoothly only when even one
-// screen does not fit.
+// Where the platform screen lies in a host window of any size: whole, centred, its proportions kept. A window
+// grows it by the largest whole factor that fits (pixels stay square blocks) and shrinks it only when even
+// one screen does not fit; the whole monitor is filled as far as the proportions allow.
 #pragma once
 
 #include <algorithm>
@@ -10,11 +10,14 @@ struct ScreenPlace {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-inline ScreenPlace FitScreen(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
+enum class ScreenScale { kWholeFactors, kFill };
+
+inline ScreenPlace FitScreen(int screenWidth, int screenHeight, int windowWidth, int windowHeight,
+                             ScreenScale scale = ScreenScale::kWholeFactors) {
     ScreenPlace p;
     if (screenWidth <= 0 || screenHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return p;
     int factor = std::min(windowWidth / screenWidth, windowHeight / screenHeight);
-    if (factor >= 1) {
+    if (factor >= 1 && scale == ScreenScale::kWholeFactors) {
         p.width = screenWidth * factor;
         p.height = screenHeight * factor;
     } else if (int64_t(windowWidth) * screenHeight <= int64_t(windowHeight) * screenWidth) {

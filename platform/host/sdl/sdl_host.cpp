@@ -142,6 +142,7 @@ public:
 
     void Present(const HostFrame& frame) override {
         if (frame.width != width_ || frame.height != height_ || !frame.pixels) return;
+        coverMonitor(frame.coversScreen);
         last_.assign(frame.pixels, frame.pixels + size_t(width_) * size_t(height_));
         show(last_);
     }
@@ -180,7 +181,7 @@ private:
     ScreenPlace place() const {
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        return FitScreen(width_, height_, ow, oh);
+        return FitScreen(width_, height_, ow, oh, covering_ ? ScreenScale::kFill : ScreenScale::kWholeFactors);
     }
     // Window points per drawable pixel.
     double windowPerPixel() const {
@@ -195,6 +196,15 @@ private:
         WindowToScreen(place(), width_, height_, int(wx / k), int(wy / k), sx, sy);
     }
 
+    // The picture alone on the screen covers the whole monitor; afterwards SDL gives the window back its size
+    // and place.
+    void coverMonitor(bool cover) {
+        if (cover == covering_) return;
+        if (SDL_SetWindowFullscreen(window_, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) covering_ = cover;
+    }
+
+    // The desktop placed in the window by place(), black bars beside it; pixels are repeated, not blended, so
+    // palette pictures stay sharp.
     void show(const std::vector<uint32_t>& pixels) {
         SDL_UpdateTexture(texture_, nullptr, pixels.data(), width_ * 4);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -270,6 +280,7 @@ private:
     int height_ = 0;
     std::vector<uint32_t> last_;
     std::vector<std::string> dropped_;  // files of a drop still going on
+    bool covering_ = false;
 };
 
 }  // namespace

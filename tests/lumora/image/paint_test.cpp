@@ -152,19 +152,38 @@ TEST_F(ViewerTest, ABlockShorterThanItsHeaderShowsTheRowsItHolds) {
     EXPECT_FALSE(ClientPixel(2, 0) == top);
 }
 
+// The view centres the picture in its own window: the screen when maximized, or the main window's place.
 TEST_F(ViewerTest, FullScreenCentresThePicture) {
-    HGLOBAL dib = RowStripes(640, 480, 8, 17);
-    ImageDib = dib;
-    DisplayInfo = dib;
-    ImageLoaded = 1;
-    FullScreenActive = 1;
-    FullScreenWindow = window;
-    HDC dc = GetDC(window);
-    PaintImage(window, dc, 0, 0);
-    DWORD origin = GetWindowOrg(dc);
-    ReleaseDC(window, dc);
-    EXPECT_EQ(int16_t(LOWORD(origin)), -192);
-    EXPECT_EQ(int16_t(HIWORD(origin)), -144);
+    struct Case {
+        int pictureWidth, pictureHeight, viewWidth, viewHeight;
+        int16_t originX, originY;
+    };
+    const Case cases[] = {
+        {640, 480, 1024, 768, -192, -144},
+        {640, 480, 649, 527, -4, -23},    // over the main window; a half pixel goes to the left and top
+        {2000, 1500, 1024, 768, 488, 366},  // larger than the screen: its middle shows
+    };
+    for (const Case& c : cases) {
+        HGLOBAL dib = RowStripes(c.pictureWidth, c.pictureHeight, 8, 17);
+        DiscardDocument();
+        ImageDib = dib;
+        DisplayInfo = dib;
+        ImageLoaded = 1;
+        HWND view = CreateWindow("LumoraZ", "", WS_POPUP, 0, 0, c.viewWidth, c.viewHeight, HWND(), HMENU(),
+                                 HINSTANCE(), nullptr);
+        ASSERT_TRUE(view);
+        FullScreenActive = 1;
+        FullScreenWindow = view;
+        HDC dc = GetWindowDC(view);
+        PaintImage(view, dc, 0, 0);
+        DWORD origin = GetWindowOrg(dc);
+        ReleaseDC(view, dc);
+        FullScreenActive = 0;
+        FullScreenWindow = 0;
+        DestroyWindow(view);
+        EXPECT_EQ(int16_t(LOWORD(origin)), c.originX) << c.viewWidth << "x" << c.viewHeight;
+        EXPECT_EQ(int16_t(HIWORD(origin)), c.originY) << c.viewWidth << "x" << c.viewHeight;
+    }
 }
 
 TEST_F(ViewerTest, SelectionOutlineInvertsAndComesOffWithoutATrace) {

@@ -10,6 +10,7 @@ TEST(ScreenFit, PlacesTheScreenInTheWindow) {
     struct Case {
         int sw, sh, ww, wh;
         ScreenPlace want;
+        ScreenScale scale = ScreenScale::kWholeFactors;
     } cases[] = {
         {1024, 768, 1024, 768, {0, 0, 1024, 768}},      // its own size
         {640, 480, 1920, 1080, {320, 60, 1280, 960}},   // twice fits, three times does not
@@ -18,10 +19,14 @@ TEST(ScreenFit, PlacesTheScreenInTheWindow) {
         {1024, 768, 800, 800, {0, 100, 800, 600}},      // smaller: shrunk, proportions kept
         {1024, 768, 2000, 300, {800, 0, 400, 300}},
         {1024, 768, 0, 500, {0, 0, 0, 0}},              // a window with no area
+        // The whole monitor: filled as far as the proportions allow, whole factor or not.
+        {1024, 768, 1280, 1024, {0, 32, 1280, 960}, ScreenScale::kFill},
+        {640, 480, 1920, 1080, {240, 0, 1440, 1080}, ScreenScale::kFill},
+        {1024, 768, 1024, 768, {0, 0, 1024, 768}, ScreenScale::kFill},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.ww) + "x" + std::to_string(c.wh));
-        ScreenPlace p = FitScreen(c.sw, c.sh, c.ww, c.wh);
+        ScreenPlace p = FitScreen(c.sw, c.sh, c.ww, c.wh, c.scale);
         EXPECT_EQ(p.x, c.want.x);
         EXPECT_EQ(p.y, c.want.y);
         EXPECT_EQ(p.width, c.want.width);
