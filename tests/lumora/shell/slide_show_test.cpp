@@ -1,7 +1,4 @@
 // The slide-show list: names taken in order, the loop, and names that cannot be taken.
-#include <algorithm>
-#include <cctype>
-
 #include "../fixtures/viewer_fixture.h"
 #include "dialogs/settings.h"
 #include "shell/slide_show.h"
@@ -19,12 +16,7 @@ protected:
     std::string DosFile(const std::string& name) { return PlatformHostToDos(Write(name, {1, 2, 3})); }
 };
 
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
-}
-
-// Each name is taken once, upper-cased, in the list's order; with ListOpenLoop the list starts again after
+// Each name is taken once, as it was given, in the list's order; with ListOpenLoop the list starts again after
 // its last name, without it the list is done.
 TEST_F(SlideShowList, NamesComeInOrderAndAgainWhenLooping) {
     const std::string a = DosFile("a.bmp"), b = DosFile("b.bmp");
@@ -38,7 +30,7 @@ TEST_F(SlideShowList, NamesComeInOrderAndAgainWhenLooping) {
             taken.push_back(file == HFILE_ERROR ? "none" : buffer);
             if (file != HFILE_ERROR) _lclose(file);
         }
-        const std::vector<std::string> expected = {Upper(a), Upper(b), loop ? Upper(a) : "none"};
+        const std::vector<std::string> expected = {a, b, loop ? a : "none"};
         EXPECT_EQ(taken, expected) << "ListOpenLoop " << loop;
         EXPECT_EQ(FileListRemaining, loop ? 1 : 0) << "ListOpenLoop " << loop;
     }
@@ -57,7 +49,7 @@ TEST_F(SlideShowList, NamesThatCannotBeOpenedLeaveTheBufferAlone) {
     HFILE file = NextListFile(buffer);
     ASSERT_NE(file, HFILE_ERROR);
     _lclose(file);
-    EXPECT_EQ(buffer, Upper(a));
+    EXPECT_EQ(buffer, a);
     EXPECT_EQ(FileListRemaining, 0);
 }
 
