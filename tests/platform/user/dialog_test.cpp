@@ -172,6 +172,7 @@ TEST_F(Dialogs, ATemplateFontSetsTheUnitsAndReachesEveryControl) {
     EXPECT_EQ(ok.bottom - ok.top, mapped.bottom - mapped.top);
     for (int id : {kSpeedLabel, kFast, kRed, IDOK, kNumber})
         EXPECT_EQ(SendDlgItemMessage(d, id, WM_GETFONT, 0, 0), LRESULT(font.value)) << id;
+    DialogPump(d);  // the controls paint in the font
     DestroyWindow(d);
     EXPECT_EQ(GetObject(font, sizeof lf, &lf), 0) << "the dialog's font goes with it";
 }
