@@ -25,6 +25,10 @@ LRESULT staticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (kind == SS_ICON && w && !w->text.empty())
                 s->icon = LoadIcon(HINSTANCE(GetWindowWord(h, GWW_HINSTANCE)), w->text.c_str());
             if (w) w->internal = s;
+            // An icon static takes the size of its icon, whatever its template says.
+            if (s->icon)
+                SetWindowPos(h, HWND(), 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
         case WM_GETDLGCODE: return DLGC_STATIC;

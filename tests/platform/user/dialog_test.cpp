@@ -177,6 +177,28 @@ TEST_F(Dialogs, ATemplateFontSetsTheUnitsAndReachesEveryControl) {
     EXPECT_EQ(GetObject(font, sizeof lf, &lf), 0) << "the dialog's font goes with it";
 }
 
+TEST_F(Dialogs, AnIconStaticTakesTheSizeOfItsIcon) {
+    static const std::string row(32, '.');
+    static IconTemplate blank{};
+    for (const char*& r : blank.rows) r = row.c_str();
+    ASSERT_TRUE(RegisterIconResource("BLANK", &blank));
+    const DialogItemTemplate items[] = {
+        {"STATIC", "BLANK", 1, SS_ICON, 4, 4, 0, 0},
+        {"STATIC", "NOSUCHICON", 2, SS_ICON, 40, 4, 0, 0},
+    };
+    const DialogTemplate t = {WS_POPUP | WS_CAPTION, 0, 0, 100, 40, "Icon", nullptr, 0, items, 2};
+    ASSERT_TRUE(RegisterDialogResource("ICON", &t));
+    HWND d = CreateDialog(HINSTANCE(uint16_t(1)), "ICON", owner, TestDialogProc);
+    ASSERT_TRUE(d);
+    RECT icon, none;
+    GetClientRect(GetDlgItem(d, 1), &icon);
+    GetClientRect(GetDlgItem(d, 2), &none);
+    EXPECT_EQ(icon.right, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(icon.bottom, GetSystemMetrics(SM_CYICON));
+    EXPECT_EQ(none.right, 0) << "without its icon it keeps the template's size";
+    DestroyWindow(d);
+}
+
 TEST_F(Dialogs, AProcedureAnsweringFalseKeepsTheFocusItPlaced) {
     Log().focusAtInit = kBlue;
     HWND d = Modeless();
