@@ -1,5 +1,5 @@
 // GDI services: device contexts, the display and its palette manager, logical palettes, device bitmaps,
-// DIB <-> device conversions (RLE4 and RLE8 included), raster operations, text with the built-in font,
+// DIB <-> device conversions (RLE4 and RLE8 included), raster operations, text in the display's bitmap fonts,
 // printer contexts and escapes.
 #pragma once
 
@@ -63,6 +63,25 @@ struct LOGPEN {
     COLORREF lopnColor;
 };
 
+constexpr int LF_FACESIZE = 32;
+
+struct LOGFONT {
+    int16_t lfHeight;  // > 0: the cell height; < 0: the character (em) height; 0: the usual size
+    int16_t lfWidth;
+    int16_t lfEscapement;
+    int16_t lfOrientation;
+    int16_t lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+};
+
 struct TEXTMETRIC {
     int16_t tmHeight;
     int16_t tmAscent;
@@ -105,6 +124,16 @@ constexpr int SYSTEM_FONT = 13;
 constexpr int DEVICE_DEFAULT_FONT = 14;
 constexpr int DEFAULT_PALETTE = 15;
 constexpr int SYSTEM_FIXED_FONT = 16;
+
+// Font weights and pitches.
+constexpr int FW_DONTCARE = 0;
+constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
+constexpr BYTE DEFAULT_PITCH = 0;
+constexpr BYTE FIXED_PITCH = 1;
+constexpr BYTE VARIABLE_PITCH = 2;
+constexpr BYTE FF_SWISS = 0x20;
+constexpr BYTE FF_MODERN = 0x30;
 
 // Background modes.
 constexpr int TRANSPARENT = 1;
@@ -284,6 +313,15 @@ HGDIOBJ GetStockObject(int which);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HPEN CreatePen(int style, int width, COLORREF color);
+// The display has bitmap fonts only: "System" (bold, proportional, 16 pixels), "Helv" at 8, 10 and 12 points
+// in normal and bold weight, and the fixed-pitch 8 × 16 font (FIXED_PITCH, "Fixedsys", "Terminal",
+// "Courier"). A request gets the nearest of them; other faces take Helv, and italic, strike-out, width
+// and escapement are not drawn.
+HFONT CreateFontIndirect(const LOGFONT* font);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                 BYTE strikeOut, BYTE charSet, BYTE outputPrecision, BYTE clipPrecision, BYTE quality,
+                 BYTE pitchAndFamily, LPCSTR face);
+int GetTextFace(HDC dc, int count, char* face);
 // Selecting returns the previous object of that kind (0 on failure). A bitmap can be selected only into
 // a memory context and into one context at a time.
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
@@ -360,7 +398,8 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC dc, int x, int y);
 
 // ---- Text ------------------------------------------------------------------------------------------------
-// One built-in fixed-pitch font of 8 × 16 cells covers the printable ASCII range; other bytes show a box.
+// Text in the context's font (the system font unless another is selected), Latin-1 from the space on; other
+// bytes show the default character, an open box. Underlined fonts draw a line below the baseline.
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                 const int16_t* dx);

@@ -896,6 +896,8 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// A dialog's units follow its template's font (DS_SETFONT), made bold at its point size: the average width
+// of the letters, rounded, and the font's height; its controls get the font with WM_SETFONT.
 void MapDialogRect(HWND dialog, RECT* rect);
 DWORD GetDialogBaseUnits();  // MAKELONG(x units, y units) of the system font
 // Directory listings of the current directory (DOS paths), for file dialogs.

@@ -1,8 +1,11 @@
-// The built-in font: 8 × 16 cells for the printable ASCII range, drawn for this program. Each band below
-// holds eight glyphs side by side (codes 32-39, 40-47, ...), 13 rows of 7 columns placed in cell rows 2-14;
-// capitals stand on cell row 11, descenders reach row 14.
+// The fixed-pitch font, 8 × 16 cells for the printable ASCII range drawn for this program, and the choice
+// of a font for a logical font. Each band below holds eight glyphs side by side (codes 32-39, 40-47, ...),
+// 13 rows of 7 columns placed in cell rows 2-14; capitals stand on cell row 11, descenders reach row 14.
 #include <array>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "font.h"
 
@@ -172,33 +175,71 @@ constexpr int kArtRows = 13;
 constexpr int kArtCols = 7;
 constexpr int kTopRow = 2;
 constexpr int kPerBand = 8;
+constexpr int kCell = 16;
+constexpr int kGlyphs = kLastChar - kFirstChar + 1;
 
-std::array<std::array<uint8_t, kCellHeight>, 96> build() {
-    std::array<std::array<uint8_t, kCellHeight>, 96> font{};
+struct FixedTables {
+    std::vector<FontGlyph> glyphs;
+    std::vector<uint32_t> rows;
+    BitmapFont font{};
+};
+
+FixedTables buildFixed() {
+    FixedTables t;
+    t.rows.assign(size_t(kGlyphs * kCell), 0);
+    for (int g = 0; g < kGlyphs; ++g) t.glyphs.push_back(FontGlyph{8, 0, 8, uint16_t(g * kCell)});
     for (int code = kFirstChar; code <= kLastChar; ++code) {
+        uint32_t* rows = &t.rows[size_t((code - kFirstChar) * kCell)];
+        if (code > '~') {
+            // Codes beyond ASCII show an open box.
+            for (int r = 3; r <= 11; ++r) rows[r] = (r == 3 || r == 11 ? 0x7Cu : 0x44u) << 24;
+            continue;
+        }
         int g = code - kFirstChar;
         int band = g / kPerBand, slot = g % kPerBand;
         for (int r = 0; r < kArtRows; ++r) {
-            const char* line = kArt[band * kArtRows + r];
-            const char* cell = line + slot * (kArtCols + 1);
-            uint8_t bits = 0;
+            const char* cell = kArt[band * kArtRows + r] + slot * (kArtCols + 1);
+            uint32_t bits = 0;
             for (int c = 0; c < kArtCols; ++c)
-                if (cell[c] == '#') bits |= uint8_t(0x80 >> c);
-            font[size_t(g)][size_t(kTopRow + r)] = bits;
+                if (cell[c] == '#') bits |= 0x80000000u >> c;
+            rows[kTopRow + r] = bits;
         }
     }
-    // Codes outside the range show an open box.
-    auto& box = font[95];
-    for (int r = 3; r <= 11; ++r) box[size_t(r)] = r == 3 || r == 11 ? 0x7C : 0x44;
-    return font;
+    t.font = BitmapFont{"Fixedsys", kCell, 12, 2, 8, 8, 400, true, t.glyphs.data(), t.rows.data()};
+    return t;
+}
+
+bool sameFace(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
 }
 
 }  // namespace
 
-const uint8_t* GlyphRows(unsigned char c) {
-    static const auto font = build();
-    if (c < kFirstChar || c > kLastChar) return font[95].data();
-    return font[size_t(c - kFirstChar)].data();
+const BitmapFont& FixedFont() {
+    static const FixedTables tables = buildFixed();
+    return tables.font;
+}
+
+const BitmapFont& MatchFont(const char* face, int height, int weight, bool fixedPitch) {
+    bool named = face && *face;
+    if (fixedPitch || (named && (sameFace(face, "Fixedsys") || sameFace(face, "Terminal") || sameFace(face, "Courier"))))
+        return FixedFont();
+    if (named && sameFace(face, "System")) return kSystemFont;
+    if (!named && height == 0) return kSystemFont;
+    bool bold = weight > 550;
+    const BitmapFont* sizes[] = {bold ? &kHelv8Bold : &kHelv8, bold ? &kHelv10Bold : &kHelv10,
+                                 bold ? &kHelv12Bold : &kHelv12};
+    // A negative height asks for the em height, a positive one for the cell height; 0 for the usual size.
+    const BitmapFont* best = sizes[0];
+    int bestDiff = 1 << 20;
+    for (const BitmapFont* f : sizes) {
+        int have = height < 0 ? f->height - f->internalLeading : f->height;
+        int diff = std::abs(have - std::abs(height));
+        if (height != 0 && diff < bestDiff) best = f, bestDiff = diff;
+    }
+    return *best;
 }
 
 }  // namespace gdi

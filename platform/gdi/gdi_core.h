@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "font.h"
 #include "gdi_internal.h"
 
 namespace gdi {
@@ -89,7 +90,12 @@ struct PenObj : Object {
     COLORREF color = 0;
 };
 
-struct FontObj : Object {};
+LOGFONT DescribeFont(const BitmapFont& face);  // the logical font that gives `face`
+
+struct FontObj : Object {
+    const BitmapFont* face = nullptr;
+    LOGFONT log{};  // as asked for
+};
 
 struct DcState {
     int mapMode = MM_TEXT;

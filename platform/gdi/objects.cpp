@@ -84,11 +84,17 @@ void MakeStockObjects(Display& d) {
     d.stock[WHITE_PEN] = pen(PS_SOLID, RGB(255, 255, 255));
     d.stock[BLACK_PEN] = pen(PS_SOLID, RGB(0, 0, 0));
     d.stock[NULL_PEN] = pen(PS_NULL, 0);
-    auto font = std::make_unique<FontObj>();
-    font->kind = Kind::Font;
-    uint16_t f = add(std::move(font));
-    for (int i : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT})
-        d.stock[size_t(i)] = f;
+    auto font = [&](const BitmapFont& face) {
+        auto f = std::make_unique<FontObj>();
+        f->kind = Kind::Font;
+        f->face = &face;
+        f->log = DescribeFont(face);
+        return add(std::move(f));
+    };
+    uint16_t system = font(kSystemFont), fixed = font(FixedFont());
+    d.stock[SYSTEM_FONT] = d.stock[DEVICE_DEFAULT_FONT] = system;
+    d.stock[OEM_FIXED_FONT] = d.stock[ANSI_FIXED_FONT] = d.stock[SYSTEM_FIXED_FONT] = fixed;
+    d.stock[ANSI_VAR_FONT] = font(kHelv8);
     auto pal = std::make_unique<PaletteObj>();
     pal->kind = Kind::Palette;
     pal->isDefault = true;
@@ -139,6 +145,36 @@ HPEN CreatePen(int style, int width, COLORREF color) {
     p->width = std::max(1, width);
     p->color = color;
     return HPEN(AddObject(std::move(p)));
+}
+
+LOGFONT gdi::DescribeFont(const BitmapFont& face) {
+    LOGFONT lf{};
+    lf.lfHeight = int16_t(face.height);
+    lf.lfWidth = int16_t(face.aveCharWidth);
+    lf.lfWeight = int16_t(face.weight);
+    lf.lfPitchAndFamily = face.fixedPitch ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS;
+    std::strncpy(lf.lfFaceName, face.face, LF_FACESIZE - 1);
+    return lf;
+}
+
+HFONT CreateFontIndirect(const LOGFONT* font) {
+    if (!font) return HFONT();
+    Dsp();
+    auto f = std::make_unique<FontObj>();
+    f->kind = Kind::Font;
+    f->log = *font;
+    f->log.lfFaceName[LF_FACESIZE - 1] = 0;
+    f->face = &MatchFont(f->log.lfFaceName, font->lfHeight, font->lfWeight, (font->lfPitchAndFamily & 3) == FIXED_PITCH);
+    return HFONT(AddObject(std::move(f)));
+}
+
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                 BYTE strikeOut, BYTE charSet, BYTE outputPrecision, BYTE clipPrecision, BYTE quality,
+                 BYTE pitchAndFamily, LPCSTR face) {
+    LOGFONT lf{int16_t(height), int16_t(width), int16_t(escapement), int16_t(orientation), int16_t(weight), italic,
+               underline, strikeOut, charSet, outputPrecision, clipPrecision, quality, pitchAndFamily, {}};
+    if (face) std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
@@ -192,6 +228,7 @@ int GetObject(HGDIOBJ object, int count, void* out) {
             LOGPEN lp{p->style, POINT{int16_t(p->width), 0}, p->color};
             return copy(&lp, sizeof lp);
         }
+        case Kind::Font: return copy(&FindAs<FontObj>(object.value, k)->log, sizeof(LOGFONT));
         default: return 0;
     }
 }

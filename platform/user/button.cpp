@@ -1,4 +1,5 @@
-// The BUTTON class: push buttons, check boxes, radio buttons and group boxes, drawn in the system font.
+// The BUTTON class: push buttons, check boxes, radio buttons and group boxes, drawn in their font (WM_SETFONT;
+// the system font unless set).
 #include <cctype>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ struct ButtonState {
     UINT check = 0;
     bool highlight = false;  // pressed down by the mouse or the space bar
     bool spaceDown = false;
+    HFONT font;  // 0: the system font
 };
 
 ButtonState* stateOf(HWND h) { return InternalOf<ButtonState>(h); }
@@ -76,6 +78,8 @@ void paintButton(HWND h) {
         GetClientRect(h, &client);
         DWORD style = DWORD(GetWindowLong(h, GWL_STYLE)), kind = style & 0x0F;
         std::string text = textOf(h);
+        if (s->font) SelectObject(dc, s->font);
+        int textH = FontHeight(dc);
         bool enabled = IsWindowEnabled(h), focused = GetFocus() == h;
         COLORREF textColor = enabled ? SysColor(COLOR_WINDOWTEXT) : SysColor(COLOR_GRAYTEXT);
         SetBkMode(dc, TRANSPARENT);
@@ -83,12 +87,12 @@ void paintButton(HWND h) {
             DrawPushButton(dc, client, text, kind == BS_DEFPUSHBUTTON, focused, s->highlight, enabled);
         } else if (kind == BS_GROUPBOX) {
             // Only the frame and the title: the controls inside show through.
-            int mid = kCharHeight / 2;
+            int mid = textH / 2;
             RECT frame = MakeRect(client.left, client.top + mid, client.right, client.bottom);
             FrameRect(dc, &frame, BrushFor(SysColor(COLOR_WINDOWFRAME)));
             if (!text.empty()) {
-                int tw = TextWidth(text, true);
-                fill(dc, 6, 0, 6 + tw + 4, kCharHeight, SysColor(COLOR_WINDOW));
+                int tw = TextWidth(text, true, dc);
+                fill(dc, 6, 0, 6 + tw + 4, textH, SysColor(COLOR_WINDOW));
                 DrawMenuText(dc, 8, 0, text, textColor, true);
             }
         } else {
@@ -97,10 +101,10 @@ void paintButton(HWND h) {
             int height = client.bottom - client.top;
             int boxX = leftText ? client.right - kBoxSize : 0, boxY = (height - kBoxSize) / 2;
             drawBox(dc, boxX, boxY, kind, s->check, s->highlight);
-            int tw = TextWidth(text, true);
-            int tx = leftText ? boxX - kTextGap - tw : kBoxSize + kTextGap, ty = (height - kCharHeight) / 2;
+            int tw = TextWidth(text, true, dc);
+            int tx = leftText ? boxX - kTextGap - tw : kBoxSize + kTextGap, ty = (height - textH) / 2;
             DrawMenuText(dc, tx, ty, text, textColor, true);
-            if (focused && !text.empty()) DrawFocusFrame(dc, MakeRect(tx - 2, ty - 1, tx + tw + 2, ty + kCharHeight + 1));
+            if (focused && !text.empty()) DrawFocusFrame(dc, MakeRect(tx - 2, ty - 1, tx + tw + 2, ty + textH + 1));
         }
     }
     EndPaint(h, &ps);
@@ -116,6 +120,30 @@ void setHighlight(HWND h, bool on) {
     if (!s || s->highlight == on) return;
     s->highlight = on;
     InvalidateRect(h, nullptr, FALSE);
+}
+
+bool isPushButton(HWND h) { return h && Win(h) && (GetWindowLong(h, GWL_STYLE) & WS_CHILD) && isPush(kindOf(h)); }
+
+void setPushStyle(HWND h, DWORD kind) {
+    if (kindOf(h) != kind) SendMessage(h, BM_SETSTYLE, WPARAM(kind), TRUE);
+}
+
+// In a dialog the push button with the focus wears the default border; when the focus moves on to a control
+// that is no push button, the dialog's default button takes it back.
+void followFocus(HWND button, bool gotFocus, HWND other) {
+    HWND dialog = GetParent(button);
+    Dialog* d = DialogOf(dialog);
+    if (!d) return;
+    HWND defButton = d->defId ? GetDlgItem(dialog, d->defId) : HWND();
+    if (gotFocus) {
+        for (HWND c : DialogControls(dialog))
+            if (c != button && isPushButton(c)) setPushStyle(c, BS_PUSHBUTTON);
+        setPushStyle(button, BS_DEFPUSHBUTTON);
+        return;
+    }
+    if (!other || GetParent(other) != dialog || isPushButton(other)) return;
+    if (button != defButton) setPushStyle(button, BS_PUSHBUTTON);
+    if (isPushButton(defButton)) setPushStyle(defButton, BS_DEFPUSHBUTTON);
 }
 
 LRESULT buttonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -192,14 +220,23 @@ LRESULT buttonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 ClickButton(h);
             }
             return 0;
-        case WM_SETFOCUS: InvalidateRect(h, nullptr, FALSE); return 0;
+        case WM_SETFOCUS:
+            if (isPush(kindOf(h))) followFocus(h, true, HWND(uint16_t(wParam)));
+            InvalidateRect(h, nullptr, FALSE);
+            return 0;
         case WM_KILLFOCUS:
+            if (isPush(kindOf(h))) followFocus(h, false, HWND(uint16_t(wParam)));
             if (s) s->spaceDown = false;
             if (GetCapture() == h) ReleaseCapture();
             setHighlight(h, false);
             InvalidateRect(h, nullptr, FALSE);
             return 0;
         case WM_ENABLE: InvalidateRect(h, nullptr, FALSE); return 0;
+        case WM_SETFONT:
+            if (s) s->font = HFONT(uint16_t(wParam));
+            if (lParam) InvalidateRect(h, nullptr, FALSE);
+            return 0;
+        case WM_GETFONT: return s ? s->font.value : 0;
         case WM_SETTEXT: {
             LRESULT r = DefWindowProc(h, message, wParam, lParam);
             InvalidateRect(h, nullptr, FALSE);
@@ -249,11 +286,11 @@ void DrawPushButton(HDC dc, const RECT& r, const std::string& text, bool isDefau
         fill(dc, r.left + in, r.top + in, r.right - in, r.top + in + 1, shadow);
         fill(dc, r.left + in, r.top + in, r.left + in + 1, r.bottom - in, shadow);
     }
-    int tw = TextWidth(text, true);
-    int tx = (r.left + r.right - tw) / 2 + (pressed ? 1 : 0), ty = (r.top + r.bottom - kCharHeight) / 2 + (pressed ? 1 : 0);
+    int tw = TextWidth(text, true, dc), th = FontHeight(dc);
+    int tx = (r.left + r.right - tw) / 2 + (pressed ? 1 : 0), ty = (r.top + r.bottom - th) / 2 + (pressed ? 1 : 0);
     DrawMenuText(dc, tx, ty, text, enabled ? black : SysColor(COLOR_GRAYTEXT), true);
     // The focus shows as a dotted rectangle around the text.
-    if (focused) DrawFocusFrame(dc, MakeRect(tx - 2, ty - 1, tx + tw + 2, ty + kCharHeight + 1));
+    if (focused) DrawFocusFrame(dc, MakeRect(tx - 2, ty - 1, tx + tw + 2, ty + th + 1));
 }
 
 void ClickButton(HWND h) {

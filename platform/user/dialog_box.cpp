@@ -40,17 +40,31 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
     const DialogTemplate* t = name ? FindDialogResource(ResourceKey(name)) : nullptr;
     if (!t) return HWND();
     if (owner && !Win(owner)) owner = HWND();
-    RECT r = MakeRect(t->x, t->y, t->x + t->cx, t->y + t->cy);
-    MapDialogRect(HWND(), &r);
+    // The template's font in bold at its point size on the display, which decides the dialog's units.
+    HFONT font;
+    if ((t->style & DS_SETFONT) && t->fontName)
+        font = CreateFont(-(t->fontSize * 96 + 36) / 72, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, t->fontName);
+    DWORD units = font ? FontBaseUnits(font) : GetDialogBaseUnits();
+    auto toPixels = [&](int x, int y, int cx, int cy) {
+        int ux = LOWORD(units), uy = HIWORD(units);
+        return MakeRect(x * ux / 4, y * uy / 8, (x + cx) * ux / 4, (y + cy) * uy / 8);
+    };
+    RECT r = toPixels(t->x, t->y, t->cx, t->cy);
     DWORD style = (t->style & ~WS_VISIBLE) | ((t->style & WS_CHILD) ? 0 : WS_POPUP);
     bool modalFrame = (t->style & DS_MODALFRAME) != 0;
     if (modalFrame) style |= WS_DLGFRAME;
     HWND h = CreateWindow("#DIALOG", t->caption ? t->caption : "", style, 0, 0, r.right - r.left,
                           r.bottom - r.top, owner, HMENU(), instance, nullptr);
     Window* w = Win(h);
-    if (!w) return HWND();
+    if (!w) {
+        if (font) DeleteObject(font);
+        return HWND();
+    }
     auto d = std::make_shared<Dialog>();
     d->proc = proc;
+    d->font = d->ownFont = font;
+    d->unitX = LOWORD(units);
+    d->unitY = HIWORD(units);
     w->internal = d;
     if (modalFrame) {
         RECT oldClient = ClientScreenRect(*w);
@@ -73,12 +87,12 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
     std::vector<HWND> frames;
     for (int i = 0; i < t->itemCount; ++i) {
         const DialogItemTemplate& item = t->items[i];
-        RECT ir = MakeRect(item.x, item.y, item.x + item.cx, item.y + item.cy);
-        MapDialogRect(HWND(), &ir);
+        RECT ir = toPixels(item.x, item.y, item.cx, item.cy);
         DWORD cs = item.style | WS_CHILD | WS_VISIBLE | defaultStyle(item);
         HWND c = CreateWindow(item.className, item.text ? item.text : "", cs, ir.left, ir.top, ir.right - ir.left,
                               ir.bottom - ir.top, h, HMENU(uint16_t(item.id)), instance, nullptr);
         if (!c) continue;
+        if (font) SendMessage(c, WM_SETFONT, font.value, FALSE);
         d->order.push_back(c.value);
         if (framesOthers(item)) frames.push_back(c);
         if (sameClass(item.className, "BUTTON") && (item.style & 0x0F) == BS_DEFPUSHBUTTON && !d->defId)
@@ -128,19 +142,27 @@ std::vector<HWND> DialogControls(HWND dialog) {
 }
 
 
-}  // namespace wm
-
-DWORD GetDialogBaseUnits() {
+DWORD FontBaseUnits(HFONT font) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     HDC dc = GetDC(HWND());
+    HFONT old;
+    if (font) old = SelectObject(dc, font);
+    int width = LOWORD(GetTextExtent(dc, kLetters, 52));
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
+    if (old) SelectObject(dc, old);
     ReleaseDC(HWND(), dc);
-    return MAKELONG(WORD(tm.tmAveCharWidth), WORD(tm.tmHeight));
+    return MAKELONG(WORD((width + 26) / 52), WORD(tm.tmHeight));
 }
 
-void MapDialogRect(HWND, RECT* rect) {
+}  // namespace wm
+
+DWORD GetDialogBaseUnits() { return FontBaseUnits(HFONT()); }
+
+void MapDialogRect(HWND dialog, RECT* rect) {
     if (!rect) return;
-    DWORD units = GetDialogBaseUnits();
+    Dialog* d = DialogOf(dialog);
+    DWORD units = d && d->unitX ? MAKELONG(WORD(d->unitX), WORD(d->unitY)) : GetDialogBaseUnits();
     int bx = LOWORD(units), by = HIWORD(units);
     rect->left = int16_t(rect->left * bx / 4);
     rect->right = int16_t(rect->right * bx / 4);

@@ -13,7 +13,14 @@ struct Dialog {
     std::vector<uint16_t> order;  // the controls in template order, which Tab and the arrows follow
     bool ended = false;
     int result = 0;
+    HFONT font;      // WM_GETFONT's answer; 0: the system font
+    HFONT ownFont;   // the template's font, deleted with the dialog
+    int unitX = 0, unitY = 0;  // dialog base units of that font
 };
+
+// Dialog base units of a font as Windows computes them: the average width of the 52 letters, rounded, and
+// the cell height.
+DWORD FontBaseUnits(HFONT font);
 
 Dialog* DialogOf(HWND dialog);  // nullptr for a window that is no dialog box
 // A dialog's controls in template order, then any others in z-order; of any other window, its children.

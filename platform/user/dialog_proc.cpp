@@ -151,6 +151,12 @@ LRESULT DefDlgProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_GETDLGCODE: return 0;
+        case WM_SETFONT: d->font = HFONT(uint16_t(wParam)); return 0;
+        case WM_GETFONT: return d->font.value;
+        case WM_DESTROY:
+            if (d->ownFont) DeleteObject(d->ownFont);
+            d->font = d->ownFont = HFONT();
+            return DefWindowProc(h, message, wParam, lParam);
         default: return DefWindowProc(h, message, wParam, lParam);
     }
 }

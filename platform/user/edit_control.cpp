@@ -26,64 +26,64 @@ struct Edit {
     HFONT font;  // 0: the system font
 };
 
-Edit* EditOf(HWND h) { return InternalOf<Edit>(h); }
+Edit* editOf(HWND h) { return InternalOf<Edit>(h); }
 
-DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
+DWORD styleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
 
-void Notify(HWND h, UINT code) {
+void notify(HWND h, UINT code) {
     HWND parent = GetParent(h);
     if (parent) SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(h)), MAKELONG(h.value, WORD(code)));
 }
 
-int TextPixels(HWND h, const std::string& s, int from, int to) {
+int textPixels(HWND h, const std::string& s, int from, int to) {
     if (to <= from) return 0;
     HDC dc = GetDC(h);
-    if (Edit* e = EditOf(h); e && e->font) SelectObject(dc, e->font);
+    if (Edit* e = editOf(h); e && e->font) SelectObject(dc, e->font);
     int px = LOWORD(GetTextExtent(dc, s.data() + from, to - from));
     ReleaseDC(h, dc);
     return px;
 }
 
-int ClientWidth(HWND h) {
+int clientWidth(HWND h) {
     RECT r;
     GetClientRect(h, &r);
     return r.right - r.left;
 }
 
 // Scrolls so that the caret can be seen; without ES_AUTOHSCROLL the text always starts at the left edge.
-void ShowCaretPosition(HWND h, Edit& e) {
-    if (!(StyleOf(h) & ES_AUTOHSCROLL)) {
+void showCaretPosition(HWND h, Edit& e) {
+    if (!(styleOf(h) & ES_AUTOHSCROLL)) {
         e.firstVisible = 0;
         return;
     }
-    int room = std::max(1, ClientWidth(h) - 2 * kMargin - 1);
+    int room = std::max(1, clientWidth(h) - 2 * kMargin - 1);
     if (e.caret < e.firstVisible) e.firstVisible = e.caret;
-    while (e.firstVisible < e.caret && TextPixels(h, e.text, e.firstVisible, e.caret) > room) ++e.firstVisible;
+    while (e.firstVisible < e.caret && textPixels(h, e.text, e.firstVisible, e.caret) > room) ++e.firstVisible;
 }
 
-int CharAt(HWND h, const Edit& e, int x) {
+int charAt(HWND h, const Edit& e, int x) {
     int n = int(e.text.size());
     int left = kMargin;
     for (int i = e.firstVisible; i < n; ++i) {
-        int w = TextPixels(h, e.text, i, i + 1);
+        int w = textPixels(h, e.text, i, i + 1);
         if (x < left + w / 2) return i;
         left += w;
     }
     return n;
 }
 
-void Redraw(HWND h) { InvalidateRect(h, nullptr, TRUE); }
+void redraw(HWND h) { InvalidateRect(h, nullptr, TRUE); }
 
-void SetSelection(HWND h, Edit& e, int anchor, int caret) {
+void setSelection(HWND h, Edit& e, int anchor, int caret) {
     int n = int(e.text.size());
     e.anchor = std::clamp(anchor, 0, n);
     e.caret = std::clamp(caret, 0, n);
-    ShowCaretPosition(h, e);
-    Redraw(h);
+    showCaretPosition(h, e);
+    redraw(h);
 }
 
-std::string CaseOf(HWND h, std::string s) {
-    DWORD style = StyleOf(h);
+std::string caseOf(HWND h, std::string s) {
+    DWORD style = styleOf(h);
     for (char& c : s) {
         if ((style & ES_UPPERCASE) && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
         if ((style & ES_LOWERCASE) && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -93,37 +93,37 @@ std::string CaseOf(HWND h, std::string s) {
 
 // Replaces the selection with `in`, cut to what the limit (and, without ES_AUTOHSCROLL, the width) allows.
 // A cut insertion beeps and reports EN_MAXTEXT; any change reports EN_UPDATE then EN_CHANGE.
-void ReplaceSelection(HWND h, Edit& e, const std::string& typed) {
-    std::string in = CaseOf(h, typed);
+void replaceSelection(HWND h, Edit& e, const std::string& typed) {
+    std::string in = caseOf(h, typed);
     int lo = std::min(e.anchor, e.caret), hi = std::max(e.anchor, e.caret);
     std::string rest = e.text.substr(0, size_t(lo)) + e.text.substr(size_t(hi));
     size_t room = e.limit > int(rest.size()) ? size_t(e.limit) - rest.size() : 0;
     bool full = in.size() > room;
     if (full) in.resize(room);
-    if (!(StyleOf(h) & ES_AUTOHSCROLL)) {
-        int width = ClientWidth(h) - 2 * kMargin;
+    if (!(styleOf(h) & ES_AUTOHSCROLL)) {
+        int width = clientWidth(h) - 2 * kMargin;
         while (!in.empty()) {
             std::string trial = rest.substr(0, size_t(lo)) + in + rest.substr(size_t(lo));
-            if (TextPixels(h, trial, 0, int(trial.size())) <= width) break;
+            if (textPixels(h, trial, 0, int(trial.size())) <= width) break;
             in.pop_back();
             full = true;
         }
     }
     if (full) {
         MessageBeep(0);
-        Notify(h, EN_MAXTEXT);
+        notify(h, EN_MAXTEXT);
     }
     if (in.empty() && lo == hi) return;
     e.text = rest.substr(0, size_t(lo)) + in + rest.substr(size_t(lo));
     if (Window* w = Win(h)) w->text = e.text;
     e.modified = true;
     int at = lo + int(in.size());
-    SetSelection(h, e, at, at);
-    Notify(h, EN_UPDATE);
-    Notify(h, EN_CHANGE);
+    setSelection(h, e, at, at);
+    notify(h, EN_UPDATE);
+    notify(h, EN_CHANGE);
 }
 
-bool CopySelection(HWND h, const Edit& e) {
+bool copySelection(HWND h, const Edit& e) {
     int lo = std::min(e.anchor, e.caret), hi = std::max(e.anchor, e.caret);
     if (lo == hi || !OpenClipboard(h)) return false;
     EmptyClipboard();
@@ -138,7 +138,7 @@ bool CopySelection(HWND h, const Edit& e) {
     return true;
 }
 
-void Paste(HWND h, Edit& e) {
+void paste(HWND h, Edit& e) {
     if (!OpenClipboard(h)) return;
     std::string in;
     HGLOBAL mem(GetClipboardData(CF_TEXT));
@@ -150,14 +150,14 @@ void Paste(HWND h, Edit& e) {
     CloseClipboard();
     // A single line keeps what comes before the first line break.
     in = in.substr(0, in.find_first_of("\r\n"));
-    if (!in.empty()) ReplaceSelection(h, e, in);
+    if (!in.empty()) replaceSelection(h, e, in);
 }
 
-void Cut(HWND h, Edit& e) {
-    if (CopySelection(h, e)) ReplaceSelection(h, e, "");
+void cut(HWND h, Edit& e) {
+    if (copySelection(h, e)) replaceSelection(h, e, "");
 }
 
-void Paint(HWND h, Edit& e) {
+void paint(HWND h, Edit& e) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     if (e.font) SelectObject(dc, e.font);
@@ -166,7 +166,7 @@ void Paint(HWND h, Edit& e) {
     int lineH = HIWORD(GetTextExtent(dc, "M", 1));
     int y = std::max(0, (r.bottom - lineH) / 2);
     bool enabled = IsWindowEnabled(h);
-    bool showSel = e.focused || (StyleOf(h) & ES_NOHIDESEL);
+    bool showSel = e.focused || (styleOf(h) & ES_NOHIDESEL);
     int lo = std::min(e.anchor, e.caret), hi = std::max(e.anchor, e.caret);
     int n = int(e.text.size());
     SetBkMode(dc, OPAQUE);
@@ -190,7 +190,7 @@ void Paint(HWND h, Edit& e) {
     EndPaint(h, &ps);
 }
 
-void Key(HWND h, Edit& e, int vk) {
+void key(HWND h, Edit& e, int vk) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     int n = int(e.text.size());
@@ -203,75 +203,75 @@ void Key(HWND h, Edit& e, int vk) {
         case VK_END: to = n; break;
         case VK_DELETE:
             if (shift) {
-                Cut(h, e);
+                cut(h, e);
             } else if (lo == hi) {
                 if (lo < n) {
-                    SetSelection(h, e, lo, lo + 1);
-                    ReplaceSelection(h, e, "");
+                    setSelection(h, e, lo, lo + 1);
+                    replaceSelection(h, e, "");
                 }
             } else {
-                ReplaceSelection(h, e, "");
+                replaceSelection(h, e, "");
             }
             return;
         case VK_INSERT:
-            if (ctrl) CopySelection(h, e);
-            else if (shift) Paste(h, e);
+            if (ctrl) copySelection(h, e);
+            else if (shift) paste(h, e);
             return;
         default: return;
     }
-    SetSelection(h, e, shift ? e.anchor : to, to);
+    setSelection(h, e, shift ? e.anchor : to, to);
 }
 
-void Char(HWND h, Edit& e, unsigned char c) {
+void typeChar(HWND h, Edit& e, unsigned char c) {
     switch (c) {
-        case 0x03: CopySelection(h, e); return;  // Ctrl+C
-        case 0x16: Paste(h, e); return;          // Ctrl+V
-        case 0x18: Cut(h, e); return;            // Ctrl+X
+        case 0x03: copySelection(h, e); return;  // Ctrl+C
+        case 0x16: paste(h, e); return;          // Ctrl+V
+        case 0x18: cut(h, e); return;            // Ctrl+X
         case '\b':
             if (e.anchor == e.caret) {
                 if (e.caret == 0) return;
-                SetSelection(h, e, e.caret - 1, e.caret);
+                setSelection(h, e, e.caret - 1, e.caret);
             }
-            ReplaceSelection(h, e, "");
+            replaceSelection(h, e, "");
             return;
         default:
-            if (c >= 0x20) ReplaceSelection(h, e, std::string(1, char(c)));
+            if (c >= 0x20) replaceSelection(h, e, std::string(1, char(c)));
     }
 }
 
-LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT editProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = Win(h);
     if (!w) return 0;
     if (message == WM_NCCREATE) {
         w->internal = std::make_shared<Edit>();
         return DefWindowProc(h, message, wParam, lParam);
     }
-    Edit* ep = EditOf(h);
+    Edit* ep = editOf(h);
     if (!ep) return DefWindowProc(h, message, wParam, lParam);
     Edit& e = *ep;
     switch (message) {
         case WM_CREATE: {
             auto* cs = LParamToPtr<CREATESTRUCT>(lParam);
-            e.text = CaseOf(h, cs && cs->lpszName ? cs->lpszName : "");
+            e.text = caseOf(h, cs && cs->lpszName ? cs->lpszName : "");
             w->text = e.text;
             return 0;
         }
         case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         case WM_SETFONT:
             e.font = HFONT(uint16_t(wParam));
-            ShowCaretPosition(h, e);
-            if (lParam) Redraw(h);
+            showCaretPosition(h, e);
+            if (lParam) redraw(h);
             return 0;
         case WM_GETFONT: return e.font.value;
         case WM_SETTEXT: {
             const char* t = LParamToPtr<const char>(lParam);
-            e.text = CaseOf(h, t ? t : "");
+            e.text = caseOf(h, t ? t : "");
             w->text = e.text;
             e.modified = false;
             e.firstVisible = 0;
-            SetSelection(h, e, 0, 0);
-            Notify(h, EN_UPDATE);
-            Notify(h, EN_CHANGE);
+            setSelection(h, e, 0, 0);
+            notify(h, EN_UPDATE);
+            notify(h, EN_CHANGE);
             return TRUE;
         }
         case WM_GETTEXT: {
@@ -283,43 +283,43 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             return LRESULT(n);
         }
         case WM_GETTEXTLENGTH: return LRESULT(e.text.size());
-        case WM_PAINT: Paint(h, e); return 0;
+        case WM_PAINT: paint(h, e); return 0;
         case WM_SETFOCUS:
             e.focused = true;
-            Redraw(h);
-            Notify(h, EN_SETFOCUS);
+            redraw(h);
+            notify(h, EN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
             e.focused = false;
-            Redraw(h);
-            Notify(h, EN_KILLFOCUS);
+            redraw(h);
+            notify(h, EN_KILLFOCUS);
             return 0;
-        case WM_KEYDOWN: Key(h, e, int(wParam)); return 0;
-        case WM_CHAR: Char(h, e, static_cast<unsigned char>(wParam)); return 0;
+        case WM_KEYDOWN: key(h, e, int(wParam)); return 0;
+        case WM_CHAR: typeChar(h, e, static_cast<unsigned char>(wParam)); return 0;
         case WM_LBUTTONDOWN: {
             if (GetFocus() != h) SetFocus(h);
-            int at = CharAt(h, e, int16_t(LOWORD(DWORD(lParam))));
-            SetSelection(h, e, (wParam & MK_SHIFT) ? e.anchor : at, at);
+            int at = charAt(h, e, int16_t(LOWORD(DWORD(lParam))));
+            setSelection(h, e, (wParam & MK_SHIFT) ? e.anchor : at, at);
             e.dragging = true;
             SetCapture(h);
             return 0;
         }
         case WM_LBUTTONDBLCLK: {
             // A double click selects the word under the mouse.
-            int at = CharAt(h, e, int16_t(LOWORD(DWORD(lParam))));
+            int at = charAt(h, e, int16_t(LOWORD(DWORD(lParam))));
             int lo = at, hi = at;
             while (lo > 0 && e.text[size_t(lo - 1)] != ' ') --lo;
             while (hi < int(e.text.size()) && e.text[size_t(hi)] != ' ') ++hi;
-            SetSelection(h, e, lo, hi);
+            setSelection(h, e, lo, hi);
             return 0;
         }
         case WM_MOUSEMOVE:
             if (e.dragging) {
                 int x = int16_t(LOWORD(DWORD(lParam)));
-                int at = CharAt(h, e, x);
+                int at = charAt(h, e, x);
                 // Dragging past the left edge scrolls back a character at a time.
                 if (x < 0 && e.firstVisible > 0) at = e.firstVisible - 1;
-                SetSelection(h, e, e.anchor, at);
+                setSelection(h, e, e.anchor, at);
             }
             return 0;
         case WM_LBUTTONUP:
@@ -328,10 +328,10 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 ReleaseCapture();
             }
             return 0;
-        case WM_CUT: Cut(h, e); return 0;
-        case WM_COPY: CopySelection(h, e); return 0;
-        case WM_PASTE: Paste(h, e); return 0;
-        case WM_CLEAR: ReplaceSelection(h, e, ""); return 0;
+        case WM_CUT: cut(h, e); return 0;
+        case WM_COPY: copySelection(h, e); return 0;
+        case WM_PASTE: paste(h, e); return 0;
+        case WM_CLEAR: replaceSelection(h, e, ""); return 0;
         case EM_GETSEL: return MAKELONG(WORD(std::min(e.anchor, e.caret)), WORD(std::max(e.anchor, e.caret)));
         case EM_SETSEL: {
             int from = int16_t(LOWORD(DWORD(lParam)));
@@ -339,12 +339,12 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             int n = int(e.text.size());
             if (from < 0) from = n;
             if (to < 0) to = n;
-            SetSelection(h, e, from, to);
+            setSelection(h, e, from, to);
             return 0;
         }
         case EM_REPLACESEL: {
             const char* t = LParamToPtr<const char>(lParam);
-            ReplaceSelection(h, e, t ? t : "");
+            replaceSelection(h, e, t ? t : "");
             return 0;
         }
         case EM_LIMITTEXT: e.limit = wParam == 0 ? kDefaultLimit : int(wParam); return 0;
@@ -364,7 +364,7 @@ namespace wm {
 void RegisterEditClass() {
     WNDCLASS wc;
     wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = EditProc;
+    wc.lpfnWndProc = editProc;
     wc.hCursor = LoadCursor(HINSTANCE(), IDC_IBEAM);
     wc.hbrBackground = HBRUSH(uint16_t(COLOR_WINDOW + 1));
     wc.lpszClassName = "EDIT";

@@ -25,6 +25,10 @@ namespace {
 
 using namespace wm;
 
+// The viewer lays its text out in the cells of the fixed-pitch font.
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 16;
+
 struct Topic {
     std::string name;
     std::string title;
@@ -155,7 +159,7 @@ void layout(Viewer& v, int width) {
     v.laidWidth = width;
     if (v.topic < 0) return;
     const Topic& t = v.file.topics[size_t(v.topic)];
-    int cols = std::max(8, (width - 2 * kMargin) / kCharWidth);
+    int cols = std::max(8, (width - 2 * kMargin) / kCellWidth);
     v.lines.push_back(Line{{Piece{t.title, "", kMargin}}});
     v.lines.push_back(Line{});
     auto flush = [&](const std::string& para, bool keep) {
@@ -164,7 +168,7 @@ void layout(Viewer& v, int width) {
             int x = kMargin;
             for (Piece p : pieces(para)) {
                 p.x = x;
-                x += int(p.text.size()) * kCharWidth;
+                x += int(p.text.size()) * kCellWidth;
                 l.pieces.push_back(p);
             }
             v.lines.push_back(l);
@@ -194,7 +198,7 @@ void layout(Viewer& v, int width) {
                 else if (!l.pieces.empty() && p.link.empty() && l.pieces.back().link.empty())
                     l.pieces.back().text += text;
                 else
-                    l.pieces.push_back(Piece{text, p.link, kMargin + col * kCharWidth});
+                    l.pieces.push_back(Piece{text, p.link, kMargin + col * kCellWidth});
                 col += need;
                 first = false;
             }
@@ -230,7 +234,7 @@ std::vector<std::pair<int, int>> links(const Viewer& v) {
 int linesShown(HWND h) {
     RECT r;
     GetClientRect(h, &r);
-    return std::max(1, (r.bottom - r.top) / kCharHeight);
+    return std::max(1, (r.bottom - r.top) / kCellHeight);
 }
 
 void updateScroll(Viewer& v) {
@@ -280,12 +284,13 @@ void paintViewer(HWND h) {
         GetClientRect(h, &r);
         if (v.laidWidth != r.right - r.left) layout(v, r.right - r.left);
         FillRect(dc, &r, SysBrush(COLOR_WINDOW));
+        SelectObject(dc, HFONT(GetStockObject(SYSTEM_FIXED_FONT)));
         SetBkMode(dc, TRANSPARENT);
         auto all = links(v);
         int shown = linesShown(h) + 1;
         for (int i = 0; i < shown && v.top + i < int(v.lines.size()); ++i) {
             const Line& l = v.lines[size_t(v.top + i)];
-            int y = i * kCharHeight;
+            int y = i * kCellHeight;
             for (size_t j = 0; j < l.pieces.size(); ++j) {
                 const Piece& p = l.pieces[j];
                 bool isLink = !p.link.empty();
@@ -293,17 +298,17 @@ void paintViewer(HWND h) {
                 int x = p.x;
                 std::string text = p.text;
                 if (isLink && !text.empty() && text[0] == ' ') {
-                    x += kCharWidth;
+                    x += kCellWidth;
                     text.erase(0, 1);
                 }
                 SetTextColor(dc, c);
                 TextOut(dc, x, y, text.c_str(), int(text.size()));
                 if (isLink) {
-                    RECT u = MakeRect(x, y + 14, x + int(text.size()) * kCharWidth, y + 15);
+                    RECT u = MakeRect(x, y + 14, x + int(text.size()) * kCellWidth, y + 15);
                     FillRect(dc, &u, BrushFor(c));
                     auto it = std::find(all.begin(), all.end(), std::make_pair(v.top + i, int(j)));
                     if (it != all.end() && int(it - all.begin()) == v.focusLink) {
-                        RECT f = MakeRect(x - 1, y, x + int(text.size()) * kCharWidth + 1, y + kCharHeight);
+                        RECT f = MakeRect(x - 1, y, x + int(text.size()) * kCellWidth + 1, y + kCellHeight);
                         InvertRect(dc, &f);
                     }
                 }
@@ -382,10 +387,10 @@ LRESULT viewerProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_LBUTTONDOWN: {
             int x = int16_t(LOWORD(DWORD(lParam))), y = int16_t(HIWORD(DWORD(lParam)));
-            int li = v.top + y / kCharHeight;
+            int li = v.top + y / kCellHeight;
             if (li < 0 || li >= int(v.lines.size())) return 0;
             for (const Piece& p : v.lines[size_t(li)].pieces)
-                if (!p.link.empty() && x >= p.x && x < p.x + int(p.text.size()) * kCharWidth) {
+                if (!p.link.empty() && x >= p.x && x < p.x + int(p.text.size()) * kCellWidth) {
                     follow(v, p.link);
                     return 0;
                 }

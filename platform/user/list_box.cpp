@@ -29,60 +29,60 @@ struct ListBox {
     bool focused = false;
     bool tracking = false;
     HFONT font;  // 0: the system font
-    int itemHeight = kCharHeight;
+    int itemHeight = kSystemFontHeight;
 };
 
-ListBox* BoxOf(HWND h) { return InternalOf<ListBox>(h); }
+ListBox* boxOf(HWND h) { return InternalOf<ListBox>(h); }
 
-DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
-bool Multi(HWND h) { return (StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+DWORD styleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
+bool isMulti(HWND h) { return (styleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 
-void Notify(HWND h, UINT code) {
-    if (!(StyleOf(h) & LBS_NOTIFY)) return;
+void notify(HWND h, UINT code) {
+    if (!(styleOf(h) & LBS_NOTIFY)) return;
     if (HWND parent = GetParent(h)) SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(h)), MAKELONG(h.value, WORD(code)));
 }
 
-int ItemHeight(HWND h) {
-    ListBox* b = BoxOf(h);
-    return b ? b->itemHeight : kCharHeight;
+int itemHeight(HWND h) {
+    ListBox* b = boxOf(h);
+    return b ? b->itemHeight : kSystemFontHeight;
 }
 
-int Visible(HWND h) {
+int visible(HWND h) {
     RECT r;
     GetClientRect(h, &r);
-    return std::max(1, (r.bottom - r.top) / ItemHeight(h));
+    return std::max(1, (r.bottom - r.top) / itemHeight(h));
 }
 
-int MaxTop(HWND h, const ListBox& b) { return std::max(0, int(b.items.size()) - Visible(h)); }
+int maxTop(HWND h, const ListBox& b) { return std::max(0, int(b.items.size()) - visible(h)); }
 
-void UpdateScrollBar(HWND h, ListBox& b) {
+void updateScrollBar(HWND h, ListBox& b) {
     if (!b.redraw || !b.scrollBar) return;
-    SetScrollRange(h, SB_VERT, 0, MaxTop(h, b), TRUE);
+    SetScrollRange(h, SB_VERT, 0, maxTop(h, b), TRUE);
     SetScrollPos(h, SB_VERT, b.top, TRUE);
 }
 
 // Invalidates the rows from `index` to the bottom of the box, where they can be seen.
-void InvalidateFrom(HWND h, const ListBox& b, int index) {
+void invalidateFrom(HWND h, const ListBox& b, int index) {
     if (!b.redraw) return;
     int row = std::max(0, index - b.top);
-    if (row >= Visible(h) + 1) return;
+    if (row >= visible(h) + 1) return;
     RECT r;
     GetClientRect(h, &r);
-    r.top = int16_t(row * ItemHeight(h));
+    r.top = int16_t(row * itemHeight(h));
     InvalidateRect(h, &r, TRUE);
 }
 
-void InvalidateItem(HWND h, const ListBox& b, int index) {
-    if (!b.redraw || index < b.top || index > b.top + Visible(h)) return;
+void invalidateItem(HWND h, const ListBox& b, int index) {
+    if (!b.redraw || index < b.top || index > b.top + visible(h)) return;
     RECT r;
     GetClientRect(h, &r);
-    r.top = int16_t((index - b.top) * ItemHeight(h));
-    r.bottom = int16_t(r.top + ItemHeight(h));
+    r.top = int16_t((index - b.top) * itemHeight(h));
+    r.bottom = int16_t(r.top + itemHeight(h));
     InvalidateRect(h, &r, TRUE);
 }
 
-void SetTop(HWND h, ListBox& b, int top) {
-    top = std::clamp(top, 0, MaxTop(h, b));
+void setTop(HWND h, ListBox& b, int top) {
+    top = std::clamp(top, 0, maxTop(h, b));
     if (top == b.top) return;
     b.top = top;
     if (!b.redraw) return;
@@ -90,12 +90,12 @@ void SetTop(HWND h, ListBox& b, int top) {
     InvalidateRect(h, nullptr, TRUE);
 }
 
-void ScrollIntoView(HWND h, ListBox& b, int index) {
-    if (index < b.top) SetTop(h, b, index);
-    else if (index >= b.top + Visible(h)) SetTop(h, b, index - Visible(h) + 1);
+void scrollIntoView(HWND h, ListBox& b, int index) {
+    if (index < b.top) setTop(h, b, index);
+    else if (index >= b.top + visible(h)) setTop(h, b, index - visible(h) + 1);
 }
 
-int CompareNoCase(const std::string& a, const std::string& b) {
+int compareNoCase(const std::string& a, const std::string& b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         int ca = std::toupper(static_cast<unsigned char>(a[i])), cb = std::toupper(static_cast<unsigned char>(b[i]));
@@ -104,53 +104,53 @@ int CompareNoCase(const std::string& a, const std::string& b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-bool HasPrefix(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
+bool hasPrefix(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && compareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
 // The first item after `start` (wrapping round) that begins with `prefix`; -1 starts at the top.
-int Find(const ListBox& b, int start, const std::string& prefix) {
+int find(const ListBox& b, int start, const std::string& prefix) {
     int n = int(b.items.size());
     if (n == 0) return LB_ERR;
     if (start < -1 || start >= n) start = -1;
     for (int k = 1; k <= n; ++k) {
         int i = (start + k) % n;
-        if (HasPrefix(b.items[size_t(i)].text, prefix)) return i;
+        if (hasPrefix(b.items[size_t(i)].text, prefix)) return i;
     }
     return LB_ERR;
 }
 
-int Insert(HWND h, ListBox& b, int index, const std::string& text) {
+int insert(HWND h, ListBox& b, int index, const std::string& text) {
     int n = int(b.items.size());
     if (index < 0 || index > n) index = n;
     b.items.insert(b.items.begin() + index, Item{text, false});
     if (b.current >= index) ++b.current;
     if (b.caret >= index && n > 0) ++b.caret;
     if (b.anchor >= index && n > 0) ++b.anchor;
-    InvalidateFrom(h, b, index);
-    UpdateScrollBar(h, b);
+    invalidateFrom(h, b, index);
+    updateScrollBar(h, b);
     return index;
 }
 
 // Sorting puts the "[dir]" entries of a directory listing after the names, and its "[-c-]" drives last.
-int SortRank(const std::string& s) {
+int sortRank(const std::string& s) {
     if (s.size() < 2 || s.front() != '[' || s.back() != ']') return 0;
     return s.size() == 5 && s[1] == '-' && s[3] == '-' ? 2 : 1;
 }
 
-bool SortsBefore(const std::string& a, const std::string& b) {
-    int ra = SortRank(a), rb = SortRank(b);
-    return ra != rb ? ra < rb : CompareNoCase(a, b) < 0;
+bool sortsBefore(const std::string& a, const std::string& b) {
+    int ra = sortRank(a), rb = sortRank(b);
+    return ra != rb ? ra < rb : compareNoCase(a, b) < 0;
 }
 
-int Add(HWND h, ListBox& b, const std::string& text) {
-    if (!(StyleOf(h) & LBS_SORT)) return Insert(h, b, -1, text);
+int add(HWND h, ListBox& b, const std::string& text) {
+    if (!(styleOf(h) & LBS_SORT)) return insert(h, b, -1, text);
     auto at = std::upper_bound(b.items.begin(), b.items.end(), text,
-                               [](const std::string& t, const Item& it) { return SortsBefore(t, it.text); });
-    return Insert(h, b, int(at - b.items.begin()), text);
+                               [](const std::string& t, const Item& it) { return sortsBefore(t, it.text); });
+    return insert(h, b, int(at - b.items.begin()), text);
 }
 
-int Delete(HWND h, ListBox& b, int index) {
+int deleteItem(HWND h, ListBox& b, int index) {
     int n = int(b.items.size());
     if (index < 0 || index >= n) return LB_ERR;
     b.items.erase(b.items.begin() + index);
@@ -159,96 +159,96 @@ int Delete(HWND h, ListBox& b, int index) {
     if (b.caret > index) --b.caret;
     if (b.anchor > index) --b.anchor;
     b.caret = std::clamp(b.caret, 0, std::max(0, n - 2));
-    b.top = std::clamp(b.top, 0, MaxTop(h, b));
-    InvalidateFrom(h, b, index);
-    UpdateScrollBar(h, b);
+    b.top = std::clamp(b.top, 0, maxTop(h, b));
+    invalidateFrom(h, b, index);
+    updateScrollBar(h, b);
     return n - 1;
 }
 
-void Reset(HWND h, ListBox& b) {
+void reset(HWND h, ListBox& b) {
     b.items.clear();
     b.current = -1;
     b.caret = b.anchor = b.top = 0;
     if (b.redraw) InvalidateRect(h, nullptr, TRUE);
-    UpdateScrollBar(h, b);
+    updateScrollBar(h, b);
 }
 
-bool IsSelected(const ListBox& b, bool multi, int i) {
+bool isSelected(const ListBox& b, bool multi, int i) {
     return multi ? b.items[size_t(i)].selected : b.current == i;
 }
 
-void SetItemSelected(HWND h, ListBox& b, int i, bool on) {
+void setItemSelected(HWND h, ListBox& b, int i, bool on) {
     if (b.items[size_t(i)].selected == on) return;
     b.items[size_t(i)].selected = on;
-    InvalidateItem(h, b, i);
+    invalidateItem(h, b, i);
 }
 
-void MoveCaret(HWND h, ListBox& b, int index) {
-    InvalidateItem(h, b, b.caret);
+void moveCaret(HWND h, ListBox& b, int index) {
+    invalidateItem(h, b, b.caret);
     b.caret = index;
-    InvalidateItem(h, b, b.caret);
-    ScrollIntoView(h, b, index);
+    invalidateItem(h, b, b.caret);
+    scrollIntoView(h, b, index);
 }
 
-void SelectSingle(HWND h, ListBox& b, int index) {
+void selectSingle(HWND h, ListBox& b, int index) {
     if (b.current == index) return;
-    if (b.current >= 0) InvalidateItem(h, b, b.current);
+    if (b.current >= 0) invalidateItem(h, b, b.current);
     b.current = index;
     if (index >= 0) {
-        MoveCaret(h, b, index);
-        InvalidateItem(h, b, index);
+        moveCaret(h, b, index);
+        invalidateItem(h, b, index);
     }
 }
 
 // Selects anchor..index and nothing else (extended selection with Shift).
-void SelectRange(HWND h, ListBox& b, int index) {
+void selectRange(HWND h, ListBox& b, int index) {
     int lo = std::min(b.anchor, index), hi = std::max(b.anchor, index);
-    for (int i = 0; i < int(b.items.size()); ++i) SetItemSelected(h, b, i, i >= lo && i <= hi);
+    for (int i = 0; i < int(b.items.size()); ++i) setItemSelected(h, b, i, i >= lo && i <= hi);
 }
 
 // The user moved to `index`: selects it the way the box's style wants and tells the parent.
-void UserChoose(HWND h, ListBox& b, int index, bool shift, bool ctrl, bool toggle) {
+void userChoose(HWND h, ListBox& b, int index, bool shift, bool ctrl, bool toggle) {
     int n = int(b.items.size());
     if (n == 0) return;
     index = std::clamp(index, 0, n - 1);
-    DWORD style = StyleOf(h);
+    DWORD style = styleOf(h);
     if (style & LBS_EXTENDEDSEL) {
         if (shift) {
-            SelectRange(h, b, index);
+            selectRange(h, b, index);
         } else if (ctrl) {
             if (toggle) {
-                SetItemSelected(h, b, index, !b.items[size_t(index)].selected);
+                setItemSelected(h, b, index, !b.items[size_t(index)].selected);
                 b.anchor = index;
             }
         } else {
-            for (int i = 0; i < n; ++i) SetItemSelected(h, b, i, i == index);
+            for (int i = 0; i < n; ++i) setItemSelected(h, b, i, i == index);
             b.anchor = index;
         }
-        MoveCaret(h, b, index);
+        moveCaret(h, b, index);
     } else if (style & LBS_MULTIPLESEL) {
-        if (toggle) SetItemSelected(h, b, index, !b.items[size_t(index)].selected);
-        MoveCaret(h, b, index);
+        if (toggle) setItemSelected(h, b, index, !b.items[size_t(index)].selected);
+        moveCaret(h, b, index);
     } else {
         if (b.current == index) return;
-        SelectSingle(h, b, index);
+        selectSingle(h, b, index);
     }
-    Notify(h, LBN_SELCHANGE);
+    notify(h, LBN_SELCHANGE);
 }
 
-void Paint(HWND h, ListBox& b) {
+void paint(HWND h, ListBox& b) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     if (b.font) SelectObject(dc, b.font);
     RECT client;
     GetClientRect(h, &client);
-    bool multi = Multi(h);
-    int ih = ItemHeight(h);
+    bool multi = isMulti(h);
+    int ih = itemHeight(h);
     int first = b.top + std::max(0, int(ps.rcPaint.top) / ih);
     int last = std::min(int(b.items.size()) - 1, b.top + (ps.rcPaint.bottom - 1) / ih);
     SetBkMode(dc, OPAQUE);
     for (int i = first; i <= last; ++i) {
         RECT r = MakeRect(client.left, (i - b.top) * ih, client.right, (i - b.top + 1) * ih);
-        bool sel = IsSelected(b, multi, i);
+        bool sel = isSelected(b, multi, i);
         FillRect(dc, &r, SysBrush(sel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
         SetBkColor(dc, SysColor(sel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
         SetTextColor(dc, SysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -273,14 +273,14 @@ void Paint(HWND h, ListBox& b) {
     EndPaint(h, &ps);
 }
 
-void Key(HWND h, ListBox& b, int vk) {
+void key(HWND h, ListBox& b, int vk) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     int n = int(b.items.size());
     if (n == 0) return;
-    bool multi = Multi(h);
+    bool multi = isMulti(h);
     int from = multi ? b.caret : std::max(b.current, 0);
-    int page = std::max(1, Visible(h) - 1);
+    int page = std::max(1, visible(h) - 1);
     int to;
     switch (vk) {
         case VK_UP: to = b.current < 0 && !multi ? 0 : from - 1; break;
@@ -290,38 +290,38 @@ void Key(HWND h, ListBox& b, int vk) {
         case VK_HOME: to = 0; break;
         case VK_END: to = n - 1; break;
         case VK_SPACE:
-            if (StyleOf(h) & LBS_MULTIPLESEL) UserChoose(h, b, b.caret, false, false, true);
-            else if (StyleOf(h) & LBS_EXTENDEDSEL) UserChoose(h, b, b.caret, shift, ctrl, true);
+            if (styleOf(h) & LBS_MULTIPLESEL) userChoose(h, b, b.caret, false, false, true);
+            else if (styleOf(h) & LBS_EXTENDEDSEL) userChoose(h, b, b.caret, shift, ctrl, true);
             return;
         default: return;
     }
-    UserChoose(h, b, to, shift, ctrl, false);
+    userChoose(h, b, to, shift, ctrl, false);
 }
 
-int ItemAt(HWND h, const ListBox& b, LPARAM lParam) {
+int itemAt(HWND h, const ListBox& b, LPARAM lParam) {
     (void)h;
     int y = int16_t(HIWORD(DWORD(lParam)));
     if (y < 0) return b.top - 1;
-    return b.top + y / ItemHeight(h);
+    return b.top + y / itemHeight(h);
 }
 
-LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT listBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = Win(h);
     if (!w) return 0;
     if (message == WM_NCCREATE) {
         w->internal = std::make_shared<ListBox>();
         return DefWindowProc(h, message, wParam, lParam);
     }
-    ListBox* bp = BoxOf(h);
+    ListBox* bp = boxOf(h);
     if (!bp) return DefWindowProc(h, message, wParam, lParam);
     ListBox& b = *bp;
     int n = int(b.items.size());
-    bool multi = Multi(h);
+    bool multi = isMulti(h);
     switch (message) {
         case WM_CREATE:
-            b.redraw = !(StyleOf(h) & LBS_NOREDRAW);
-            b.scrollBar = (StyleOf(h) & WS_VSCROLL) != 0;
-            if (!(StyleOf(h) & LBS_NOINTEGRALHEIGHT)) {
+            b.redraw = !(styleOf(h) & LBS_NOREDRAW);
+            b.scrollBar = (styleOf(h) & WS_VSCROLL) != 0;
+            if (!(styleOf(h) & LBS_NOINTEGRALHEIGHT)) {
                 // The box shrinks to whole rows, so that no row is ever cut at the bottom.
                 RECT client, outer;
                 GetClientRect(h, &client);
@@ -331,11 +331,11 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                     SetWindowPos(h, HWND(), 0, 0, outer.right - outer.left, outer.bottom - outer.top - spare,
                                  SWP_NOMOVE | SWP_NOZORDER);
             }
-            UpdateScrollBar(h, b);
+            updateScrollBar(h, b);
             return 0;
         case WM_SIZE:
-            b.top = std::clamp(b.top, 0, MaxTop(h, b));
-            UpdateScrollBar(h, b);
+            b.top = std::clamp(b.top, 0, maxTop(h, b));
+            updateScrollBar(h, b);
             return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFONT: {
@@ -346,40 +346,40 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             GetTextMetrics(dc, &tm);
             ReleaseDC(h, dc);
             b.itemHeight = std::max<int>(1, tm.tmHeight);
-            b.top = std::clamp(b.top, 0, MaxTop(h, b));
-            UpdateScrollBar(h, b);
+            b.top = std::clamp(b.top, 0, maxTop(h, b));
+            updateScrollBar(h, b);
             if (lParam && b.redraw) InvalidateRect(h, nullptr, TRUE);
             return 0;
         }
         case WM_GETFONT: return b.font.value;
-        case WM_PAINT: Paint(h, b); return 0;
+        case WM_PAINT: paint(h, b); return 0;
         case WM_SETREDRAW:
             b.redraw = wParam != 0;
             if (b.redraw) {
-                b.top = std::clamp(b.top, 0, MaxTop(h, b));
-                UpdateScrollBar(h, b);
+                b.top = std::clamp(b.top, 0, maxTop(h, b));
+                updateScrollBar(h, b);
                 InvalidateRect(h, nullptr, TRUE);
             }
             return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             b.focused = message == WM_SETFOCUS;
-            InvalidateItem(h, b, b.caret);
-            Notify(h, b.focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+            invalidateItem(h, b, b.caret);
+            notify(h, b.focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
             return 0;
-        case WM_KEYDOWN: Key(h, b, int(wParam)); return 0;
+        case WM_KEYDOWN: key(h, b, int(wParam)); return 0;
         case WM_CHAR: {
             char c = char(wParam);
             if (static_cast<unsigned char>(c) <= ' ') return 0;
-            int found = Find(b, multi ? b.caret : b.current, std::string(1, c));
-            if (found >= 0) UserChoose(h, b, found, false, false, false);
+            int found = find(b, multi ? b.caret : b.current, std::string(1, c));
+            if (found >= 0) userChoose(h, b, found, false, false, false);
             return 0;
         }
         case WM_LBUTTONDOWN: {
             if (GetFocus() != h) SetFocus(h);
-            int i = ItemAt(h, b, lParam);
+            int i = itemAt(h, b, lParam);
             if (i < 0 || i >= n) return 0;
-            UserChoose(h, b, i, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0, true);
+            userChoose(h, b, i, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0, true);
             if (!multi) {
                 b.tracking = true;
                 SetCapture(h);
@@ -388,8 +388,8 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_MOUSEMOVE:
             if (b.tracking && n > 0) {
-                int i = std::clamp(ItemAt(h, b, lParam), 0, n - 1);
-                UserChoose(h, b, i, false, false, false);
+                int i = std::clamp(itemAt(h, b, lParam), 0, n - 1);
+                userChoose(h, b, i, false, false, false);
             }
             return 0;
         case WM_LBUTTONUP:
@@ -399,8 +399,8 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_LBUTTONDBLCLK: {
-            int i = ItemAt(h, b, lParam);
-            if (i >= 0 && i < n) Notify(h, LBN_DBLCLK);
+            int i = itemAt(h, b, lParam);
+            if (i >= 0 && i < n) notify(h, LBN_DBLCLK);
             return 0;
         }
         case WM_VSCROLL: {
@@ -408,31 +408,31 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             switch (wParam) {
                 case SB_LINEUP: --top; break;
                 case SB_LINEDOWN: ++top; break;
-                case SB_PAGEUP: top -= std::max(1, Visible(h) - 1); break;
-                case SB_PAGEDOWN: top += std::max(1, Visible(h) - 1); break;
+                case SB_PAGEUP: top -= std::max(1, visible(h) - 1); break;
+                case SB_PAGEDOWN: top += std::max(1, visible(h) - 1); break;
                 case SB_THUMBTRACK:
                 case SB_THUMBPOSITION: top = int16_t(LOWORD(DWORD(lParam))); break;
                 case SB_TOP: top = 0; break;
-                case SB_BOTTOM: top = MaxTop(h, b); break;
+                case SB_BOTTOM: top = maxTop(h, b); break;
                 default: return 0;
             }
-            SetTop(h, b, top);
+            setTop(h, b, top);
             return 0;
         }
         case LB_ADDSTRING: {
             const char* t = LParamToPtr<const char>(lParam);
-            return Add(h, b, t ? t : "");
+            return add(h, b, t ? t : "");
         }
         case LB_INSERTSTRING: {
             const char* t = LParamToPtr<const char>(lParam);
-            return Insert(h, b, int(int16_t(wParam)), t ? t : "");
+            return insert(h, b, int(int16_t(wParam)), t ? t : "");
         }
-        case LB_DELETESTRING: return Delete(h, b, int(int16_t(wParam)));
-        case LB_RESETCONTENT: Reset(h, b); return 0;
+        case LB_DELETESTRING: return deleteItem(h, b, int(int16_t(wParam)));
+        case LB_RESETCONTENT: reset(h, b); return 0;
         case LB_DIR: {
             const char* spec = LParamToPtr<const char>(lParam);
             int last = LB_ERR;
-            for (const std::string& entry : DirectoryEntries(spec ? spec : "", UINT(wParam))) last = Add(h, b, entry);
+            for (const std::string& entry : DirectoryEntries(spec ? spec : "", UINT(wParam))) last = add(h, b, entry);
             return last;
         }
         case LB_GETCOUNT: return n;
@@ -453,26 +453,26 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (multi) return LB_ERR;
             int i = int(int16_t(wParam));
             if (i < 0 || i >= n) {
-                SelectSingle(h, b, -1);
+                selectSingle(h, b, -1);
                 return LB_ERR;
             }
-            SelectSingle(h, b, i);
+            selectSingle(h, b, i);
             return i;
         }
         case LB_GETSEL: {
             int i = int(int16_t(wParam));
             if (i < 0 || i >= n) return LB_ERR;
-            return IsSelected(b, multi, i) ? 1 : 0;
+            return isSelected(b, multi, i) ? 1 : 0;
         }
         case LB_SETSEL: {
             if (!multi) return LB_ERR;
             int i = int(int16_t(LOWORD(DWORD(lParam))));
             if (i >= n) return LB_ERR;
             if (i < 0) {
-                for (int k = 0; k < n; ++k) SetItemSelected(h, b, k, wParam != 0);
+                for (int k = 0; k < n; ++k) setItemSelected(h, b, k, wParam != 0);
             } else {
-                SetItemSelected(h, b, i, wParam != 0);
-                MoveCaret(h, b, i);
+                setItemSelected(h, b, i, wParam != 0);
+                moveCaret(h, b, i);
             }
             return 0;
         }
@@ -491,10 +491,10 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         case LB_FINDSTRING:
         case LB_SELECTSTRING: {
             const char* t = LParamToPtr<const char>(lParam);
-            int i = Find(b, int(int16_t(wParam)), t ? t : "");
+            int i = find(b, int(int16_t(wParam)), t ? t : "");
             if (i >= 0 && message == LB_SELECTSTRING) {
                 if (multi) return LB_ERR;
-                SelectSingle(h, b, i);
+                selectSingle(h, b, i);
             }
             return i;
         }
@@ -504,14 +504,14 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             RECT* r = LParamToPtr<RECT>(lParam);
             if (i < 0 || i >= n || !r) return LB_ERR;
             GetClientRect(h, r);
-            r->top = int16_t((i - b.top) * ItemHeight(h));
-            r->bottom = int16_t(r->top + ItemHeight(h));
+            r->top = int16_t((i - b.top) * itemHeight(h));
+            r->bottom = int16_t(r->top + itemHeight(h));
             return 0;
         }
         case LB_SETTOPINDEX: {
             int i = int(int16_t(wParam));
             if (i < 0 || i >= std::max(n, 1)) return LB_ERR;
-            SetTop(h, b, i);
+            setTop(h, b, i);
             return 0;
         }
         case WM_DESTROY:
@@ -528,7 +528,7 @@ namespace wm {
 void RegisterListBoxClass() {
     WNDCLASS wc;
     wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ListBoxProc;
+    wc.lpfnWndProc = listBoxProc;
     wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
     wc.hbrBackground = HBRUSH(uint16_t(COLOR_WINDOW + 1));
     wc.lpszClassName = "LISTBOX";

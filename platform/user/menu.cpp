@@ -225,7 +225,7 @@ void paintPopup(HWND h) {
             COLORREF text = (it.flags & (MF_GRAYED)) ? SysColor(COLOR_GRAYTEXT)
                             : hi                      ? SysColor(COLOR_HIGHLIGHTTEXT)
                                                       : SysColor(COLOR_MENUTEXT);
-            int ty = r.top + (kItemH - kCharHeight) / 2;
+            int ty = r.top + (kItemH - kSystemFontHeight) / 2;
             if (it.flags & MF_CHECKED) drawCheck(dc, r.left + 4, ty + 4, text);
             std::string label, accel;
             splitText(it.text, label, accel);
@@ -775,7 +775,7 @@ void DrawMenuBar(HDC dc, Window& w, const RECT& bar, int) {
                                             : SysColor(COLOR_MENUTEXT);
         std::string label, accel;
         splitText(it.text, label, accel);
-        DrawMenuText(dc, r.left + kBarPad, r.top + (kItemH - kCharHeight) / 2, label, c, true);
+        DrawMenuText(dc, r.left + kBarPad, r.top + (kItemH - kSystemFontHeight) / 2, label, c, true);
     }
 }
 

@@ -244,7 +244,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HDC sdc = GetDC(HWND());
     DrawText(sdc, rec.text.c_str(), -1, &tr, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
     ReleaseDC(HWND(), sdc);
-    int textW = tr.right - tr.left, textH = std::max<int>(tr.bottom - tr.top, kCharHeight);
+    int textW = tr.right - tr.left, textH = std::max<int>(tr.bottom - tr.top, kSystemFontHeight);
     int n = int(box->buttons.size());
     int buttonsW = n * kButtonW + (n - 1) * kMargin;
     int topH = std::max(box->icon ? 32 : 0, textH);

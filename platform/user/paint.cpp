@@ -133,12 +133,10 @@ void drawIconic(Window& w, HDC dc) {
         RECT b = MakeRect(ix, 0, ix + 32, 32);
         FrameRect(dc, &b, BrushFor(RGB(0, 0, 0)));
     }
-    std::string t = w.text;
-    int maxChars = W / kCharWidth;
-    if (int(t.size()) > maxChars) t = t.substr(0, size_t(std::max(0, maxChars)));
-    int tw = int(t.size()) * kCharWidth;
+    std::string t = FitText(dc, w.text, W);
+    int tw = TextWidth(t, false, dc);
     bool active = S().active == w.handle;
-    fill(dc, (W - tw) / 2 - 1, 33, (W + tw) / 2 + 1, 33 + kCharHeight,
+    fill(dc, (W - tw) / 2 - 1, 33, (W + tw) / 2 + 1, 33 + FontHeight(dc),
          active ? SysColor(COLOR_ACTIVECAPTION) : SysColor(COLOR_BACKGROUND));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 255, 255));
@@ -167,36 +165,61 @@ HBRUSH BrushFor(COLORREF c) {
 
 HBRUSH SysBrush(int index) { return BrushFor(SysColor(index)); }
 
-int TextWidth(const std::string& text, bool mnemonics) {
-    int n = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (mnemonics && text[i] == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&') ++i;
-            else continue;
-        }
-        ++n;
-    }
-    return n * kCharWidth;
-}
+namespace {
 
-void DrawMenuText(HDC dc, int x, int y, const std::string& text, COLORREF color, bool mnemonics) {
+// The text as drawn: without the "&" marks, and the index of the underlined character (-1: none).
+std::string stripMnemonics(const std::string& text, bool mnemonics, int* underline) {
     std::string plain;
-    int underline = -1;
+    if (underline) *underline = -1;
     for (size_t i = 0; i < text.size(); ++i) {
         if (mnemonics && text[i] == '&') {
             if (i + 1 < text.size() && text[i + 1] == '&') {
                 ++i;
             } else {
-                if (underline < 0 && i + 1 < text.size()) underline = int(plain.size());
+                if (underline && *underline < 0 && i + 1 < text.size()) *underline = int(plain.size());
                 continue;
             }
         }
         plain += text[i];
     }
+    return plain;
+}
+
+int extentOf(HDC dc, const std::string& s) { return LOWORD(GetTextExtent(dc, s.data(), int(s.size()))); }
+
+}  // namespace
+
+int TextWidth(const std::string& text, bool mnemonics, HDC dc) {
+    std::string plain = stripMnemonics(text, mnemonics, nullptr);
+    if (dc) return extentOf(dc, plain);
+    HDC screen = GetDC(HWND());
+    int w = extentOf(screen, plain);
+    ReleaseDC(HWND(), screen);
+    return w;
+}
+
+void DrawMenuText(HDC dc, int x, int y, const std::string& text, COLORREF color, bool mnemonics) {
+    int underline = -1;
+    std::string plain = stripMnemonics(text, mnemonics, &underline);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, color);
     TextOut(dc, x, y, plain.c_str(), int(plain.size()));
-    if (underline >= 0) fill(dc, x + underline * kCharWidth, y + 14, x + (underline + 1) * kCharWidth, y + 15, color);
+    if (underline >= 0) {
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        int from = x + extentOf(dc, plain.substr(0, size_t(underline)));
+        int to = x + extentOf(dc, plain.substr(0, size_t(underline) + 1));
+        fill(dc, from, y + tm.tmAscent + 1, to, y + tm.tmAscent + 2, color);
+    }
+}
+
+int FontHeight(HDC dc) { return HIWORD(GetTextExtent(dc, "", 0)); }
+
+// The longest start of `text` that fits in `width` pixels in the context's font.
+std::string FitText(HDC dc, const std::string& text, int width) {
+    size_t n = text.size();
+    while (n > 0 && extentOf(dc, text.substr(0, n)) > width) --n;
+    return text.substr(0, n);
 }
 
 void MoveDCs(Window&) { RefreshDCs(); }
@@ -302,12 +325,10 @@ void DrawFrame(Window& w) {
         };
         box(L.maxBox, (w.style & WS_MAXIMIZE) ? 2 : 1);
         box(L.minBox, 0);
-        std::string t = w.text;
-        int room = (right - left) / kCharWidth;
-        if (int(t.size()) > room) t = t.substr(0, size_t(std::max(0, room)));
-        int tw = int(t.size()) * kCharWidth;
+        std::string t = FitText(dc, w.text, right - left);
+        int tw = TextWidth(t, false, dc);
         int tx = left + std::max(0, ((right - left) - tw) / 2);
-        int ty = cb.top + ((cb.bottom - cb.top) - kCharHeight) / 2;
+        int ty = cb.top + ((cb.bottom - cb.top) - FontHeight(dc)) / 2;
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, active ? SysColor(COLOR_CAPTIONTEXT) : RGB(0, 0, 0));
         if (!t.empty()) TextOut(dc, tx, ty, t.c_str(), int(t.size()));
@@ -567,9 +588,9 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
             std::string para = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
             if (!para.empty() && para.back() == '\r') para.pop_back();
             if (format & DT_WORDBREAK) {
-                while (TextWidth(para, prefix) > width && para.size() > 1) {
+                while (TextWidth(para, prefix, dc) > width && para.size() > 1) {
                     size_t cut = para.size();
-                    while (cut > 0 && TextWidth(para.substr(0, cut), prefix) > width) --cut;
+                    while (cut > 0 && TextWidth(para.substr(0, cut), prefix, dc) > width) --cut;
                     size_t sp = para.rfind(' ', cut);
                     size_t take = (sp != std::string::npos && sp > 0) ? sp : std::max<size_t>(cut, 1);
                     lines.push_back(para.substr(0, take));
@@ -582,11 +603,11 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
             start = nl + 1;
         }
     }
-    int lineH = kCharHeight;
+    int lineH = FontHeight(dc);
     int total = int(lines.size()) * lineH;
     if (format & DT_CALCRECT) {
         int maxW = 0;
-        for (auto& l : lines) maxW = std::max(maxW, TextWidth(l, prefix));
+        for (auto& l : lines) maxW = std::max(maxW, TextWidth(l, prefix, dc));
         rect->right = int16_t(rect->left + maxW);
         rect->bottom = int16_t(rect->top + total);
         return total;
@@ -599,7 +620,7 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
     COLORREF color = GetTextColor(dc);
     int mode = GetBkMode(dc);
     for (auto& l : lines) {
-        int lw = TextWidth(l, prefix);
+        int lw = TextWidth(l, prefix, dc);
         int x = rect->left;
         if (format & DT_CENTER) x = rect->left + (width - lw) / 2;
         else if (format & DT_RIGHT) x = rect->right - lw;

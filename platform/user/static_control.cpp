@@ -1,4 +1,5 @@
-// The STATIC class: text to the left, centre or right, an icon, and filled or framed rectangles.
+// The STATIC class: text to the left, centre or right in its font (WM_SETFONT), an icon, and filled or framed
+// rectangles.
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@ using namespace wm;
 
 struct StaticState {
     HICON icon;
+    HFONT font;  // 0: the system font
 };
 
 LRESULT staticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -23,6 +25,10 @@ LRESULT staticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (kind == SS_ICON && w && !w->text.empty())
                 s->icon = LoadIcon(HINSTANCE(GetWindowWord(h, GWW_HINSTANCE)), w->text.c_str());
             if (w) w->internal = s;
+            // An icon static takes the size of its icon, whatever its template says.
+            if (s->icon)
+                SetWindowPos(h, HWND(), 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
         case WM_GETDLGCODE: return DLGC_STATIC;
@@ -33,12 +39,21 @@ LRESULT staticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             return r;
         }
         case WM_ENABLE: InvalidateRect(h, nullptr, FALSE); return 0;
+        case WM_SETFONT:
+            if (auto* s = InternalOf<StaticState>(h)) s->font = HFONT(uint16_t(wParam));
+            if (lParam) InvalidateRect(h, nullptr, FALSE);
+            return 0;
+        case WM_GETFONT: {
+            auto* s = InternalOf<StaticState>(h);
+            return s ? s->font.value : 0;
+        }
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(h, &ps);
             RECT r;
             GetClientRect(h, &r);
             auto* s = InternalOf<StaticState>(h);
+            if (s && s->font) SelectObject(dc, s->font);
             switch (kind) {
                 case SS_ICON:
                     FillRect(dc, &r, SysBrush(COLOR_WINDOW));

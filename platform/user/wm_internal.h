@@ -271,11 +271,13 @@ void PaintDesktop(const Region& screenArea);
 HBRUSH SysBrush(int colorIndex);
 HBRUSH BrushFor(COLORREF color);  // a cached solid brush
 COLORREF SysColor(int colorIndex);
-// Text in the system font: width of a string without the "&" marks, and drawing with the mnemonic underlined.
-int TextWidth(const std::string& text, bool mnemonics);
+// Text in a context's font (without one, the system font): width of a string without the "&" marks, and
+// drawing with the mnemonic underlined below the baseline.
+int TextWidth(const std::string& text, bool mnemonics, HDC dc = HDC());
 void DrawMenuText(HDC dc, int x, int y, const std::string& text, COLORREF color, bool mnemonics);
-constexpr int kCharWidth = 8;
-constexpr int kCharHeight = 16;
+int FontHeight(HDC dc);
+std::string FitText(HDC dc, const std::string& text, int width);
+constexpr int kSystemFontHeight = 16;
 
 // ---- Scroll bars (scrollbar.cpp) ------------------------------------------------------------------------
 void DrawScrollBar(HDC windowDC, Window& w, bool horizontal, const RECT& r);

@@ -1,6 +1,6 @@
 // The real program on the SDL host under a virtual X server: its main window, at half the screen, is found
-// on the X display by the frame the platform draws, and F2 makes it cover the screen. Without a display the
-// program says so.
+// on the X display by the frame the platform draws, a dialog it opens over it, and F2 making it cover the
+// screen. Without a display the program says so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,45 @@ std::string ShellQuote(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+uint32_t PixelAt(const testsupport::RgbImage& img, int x, int y) {
+    const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+// The longest run of the active caption colour on any row of the picture.
+struct CaptionRun {
+    int length = 0, row = -1, start = 0;
+};
+CaptionRun LongestCaptionRun(const testsupport::RgbImage& img) {
+    CaptionRun best;
+    for (int y = 0; y < img.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < img.width; ++x) {
+            run = PixelAt(img, x, y) == 0x000080u ? run + 1 : 0;
+            if (run > best.length) best = CaptionRun{run, y, x - run + 1};
+        }
+    }
+    return best;
+}
+
+// Runs a shell script on a virtual X display that leaves captures shot1.png ... in `dir`; then, from the last
+// back, reads the first whose active caption is at least `minLength` long into `img`. Two servers started at
+// once may take the same display number, and the loser's clients find no display: that run is tried again.
+CaptionRun CaptionOnDisplay(const std::string& script, const testsupport::TempDir& dir, int shots, int minLength,
+                            testsupport::RgbImage& img, std::string& out) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        out.clear();
+        int rc = testsupport::RunCommand(
+            "xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1", &out);
+        EXPECT_EQ(rc, 0) << out;
+        if (out.find("no display to show") == std::string::npos) break;
+    }
+    CaptionRun caption;
+    for (int i = shots; i >= 1 && caption.length < minLength; --i)
+        if (testsupport::ReadPng(dir / ("shot" + std::to_string(i) + ".png"), img)) caption = LongestCaptionRun(img);
+    return caption;
 }
 #endif
 
@@ -47,34 +86,13 @@ TEST(Program, MainWindowShowsOnTheXDisplay) {
                          ShellQuote(LUMORA_PROGRAM) + " & pid=$!; for i in 1 2 3 4 5 6; do sleep 0.4; " +
                          "xwd -root -silent | convert xwd:- png:" + ShellQuote(dir.path().string()) +
                          "/shot$i.png; done; kill $pid; wait $pid; true";
-    std::string out;
-    int rc = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1",
-                                     &out);
-    ASSERT_EQ(rc, 0) << out;
-
     // The last capture in which the active caption shows is looked at.
+    std::string out;
     testsupport::RgbImage img;
-    int bestLen = 0, bestRow = -1, bestStart = 0;
-    for (int i = 6; i >= 1 && bestLen < 300; --i) {
-        if (!testsupport::ReadPng(dir / ("shot" + std::to_string(i) + ".png"), img)) continue;
-        auto at = [&](int x, int y) {
-            const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
-            return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-        };
-        bestLen = 0;
-        for (int y = 0; y < img.height; ++y) {
-            int run = 0;
-            for (int x = 0; x < img.width; ++x) {
-                run = at(x, y) == 0x000080u ? run + 1 : 0;
-                if (run > bestLen) bestLen = run, bestRow = y, bestStart = x - run + 1;
-            }
-        }
-    }
+    CaptionRun caption = CaptionOnDisplay(script, dir, 6, 300, img, out);
+    const int bestLen = caption.length, bestRow = caption.row, bestStart = caption.start;
     ASSERT_GE(bestLen, 300) << "no caption bar found on the display\n" << out;
-    auto at = [&](int x, int y) {
-        const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    };
+    auto at = [&](int x, int y) { return PixelAt(img, x, y); };
     // From the caption, walk out to the frame's outer lines on both sides: the window is half the 1024-pixel
     // desktop wide.
     int top = bestRow;
@@ -158,6 +176,49 @@ TEST(Program, FullScreenViewCoversTheXScreen) {
             colors.insert((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
         }
     EXPECT_LE(colors.size(), 256u);
+#endif
+}
+
+TEST(Program, ADialogShowsOnTheXDisplay) {
+#ifndef LUMORA_PROGRAM
+    GTEST_SKIP() << "built without the SDL host";
+#else
+    if (!Have("xvfb-run") || !Have("xwd") || !Have("convert") || !Have("xdotool"))
+        GTEST_SKIP() << "xvfb-run, xwd, convert or xdotool is missing";
+    testsupport::TempDir dir;
+    // The program's window is found by its process once it is shown, given the keyboard focus and sent F4,
+    // which opens the Resize dialog over the picture; the display is captured a few times after. Every wait
+    // is bounded, and as a close request does not reach a window whose modal dialog is up, the program is
+    // killed in the end.
+    std::string script =
+        "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + ShellQuote(dir.path().string()) + "; " +
+        ShellQuote(LUMORA_PROGRAM) + " " + ShellQuote(std::string(LUMORA_SOURCE_DIR) + "/samples/sunset.bmp") +
+        " & pid=$!; w=; for i in $(seq 200); do w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | "
+        "head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; [ -n \"$w\" ] || echo 'no window for the program'; "
+        "sleep 0.5; xdotool windowfocus \"$w\"; sleep 0.3; xdotool key F4; for i in 1 2 3 4 5 6 7 8; do sleep 0.5; "
+        "xwd -root -silent | convert xwd:- png:" + ShellQuote(dir.path().string()) + "/shot$i.png; done; "
+        "kill $pid; for i in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+        "kill -9 $pid 2>/dev/null; wait $pid; true";
+    // The dialog is the active window: its caption is the only run of the active caption colour, wider than
+    // the small main window (fitted to the 160-pixel picture) whose caption turned inactive. The last
+    // capture that shows it is looked at.
+    std::string out;
+    testsupport::RgbImage img;
+    CaptionRun caption = CaptionOnDisplay(script, dir, 8, 150, img, out);
+    ASSERT_GE(caption.length, 150) << "no active caption on the display\n" << out;
+    EXPECT_LT(caption.length, 400) << "the active caption is the dialog's";
+    // Below the caption lies the dialog's white client area, with the text of its controls in black.
+    int below = caption.row;
+    while (below < img.height && PixelAt(img, caption.start + 10, below) == 0x000080u) ++below;
+    int white = 0, black = 0;
+    for (int y = below + 2; y < below + 100 && y < img.height; ++y)
+        for (int x = caption.start; x < caption.start + caption.length; ++x) {
+            uint32_t c = PixelAt(img, x, y);
+            white += c == 0xFFFFFFu;
+            black += c == 0x000000u;
+        }
+    EXPECT_GT(white, 8 * black) << "mostly the dialog's background";
+    EXPECT_GT(black, 100) << "its labels and frames";
 #endif
 }
 

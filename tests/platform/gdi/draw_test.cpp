@@ -1,4 +1,6 @@
 // Drawing: raster operations, clipping and window contexts, coordinates, text, and the screenshot.
+#include <cstring>
+
 #include "gdi_internal.h"
 #include "gdi_fixture.h"
 #include "scoped_state.h"
@@ -107,8 +109,9 @@ TEST_F(Drawing, SelectionLabelInvertsThePictureUnderTheDigits) {
     RECT r{0, 0, 200, 40};
     FillRect(dc, &r, GetStockObject(WHITE_BRUSH));
     DWORD extent = GetTextExtent(dc, "100x50", 6);
-    EXPECT_EQ(LOWORD(extent), 48);
+    EXPECT_EQ(LOWORD(extent), LOWORD(GetTextExtent(dc, "100", 3)) + LOWORD(GetTextExtent(dc, "x50", 3)));
     EXPECT_EQ(HIWORD(extent), 16);
+    const int right = 10 + LOWORD(extent);
     HDC mem = CreateCompatibleDC(dc);
     HBITMAP mono = CreateBitmap(LOWORD(extent), HIWORD(extent), 1, 1, nullptr);
     HBITMAP old = SelectObject(mem, mono);
@@ -118,14 +121,14 @@ TEST_F(Drawing, SelectionLabelInvertsThePictureUnderTheDigits) {
     BitBlt(dc, 10, 10, LOWORD(extent), HIWORD(extent), mem, 0, 0, SRCINVERT);
     int black = 0, white = 0;
     for (int y = 10; y < 26; ++y)
-        for (int x = 10; x < 58; ++x) (ScreenColor(x, y) == RGB(0, 0, 0) ? black : white)++;
+        for (int x = 10; x < right; ++x) (ScreenColor(x, y) == RGB(0, 0, 0) ? black : white)++;
     EXPECT_GT(black, 40) << "the digits show inverted";
     EXPECT_GT(white, black) << "the background stays";
     EXPECT_EQ(ScreenColor(10, 10), RGB(255, 255, 255)) << "the cell's top rows are empty";
     // Twice gives the picture back.
     BitBlt(dc, 10, 10, LOWORD(extent), HIWORD(extent), mem, 0, 0, SRCINVERT);
     for (int y = 10; y < 26; ++y)
-        for (int x = 10; x < 58; ++x) ASSERT_EQ(ScreenColor(x, y), RGB(255, 255, 255));
+        for (int x = 10; x < right; ++x) ASSERT_EQ(ScreenColor(x, y), RGB(255, 255, 255));
     SelectObject(mem, old);
     DeleteObject(mono);
     DeleteDC(mem);
@@ -146,10 +149,97 @@ TEST_F(Drawing, TextHonoursBackgroundModeAndOpaqueRectangles) {
     ExtTextOut(dc, 20, 0, ETO_OPAQUE | ETO_CLIPPED, &box, "WWWWWWWW", 8, nullptr);
     EXPECT_EQ(ScreenColor(50, 25), RGB(0, 0, 255)) << "the whole rectangle is filled";
     EXPECT_EQ(ScreenColor(61, 8), RGB(0, 0, 0)) << "text clipped to the rectangle";
-    TEXTMETRIC tm;
+    DeleteDC(dc);
+}
+
+// What a logical font gets on the display, and what the context then reports.
+TEST_F(Drawing, FontsFollowTheirRequest) {
+    struct Case {
+        const char* what;
+        int height, weight;
+        BYTE pitch;
+        const char* face;
+        const char* gotFace;
+        int gotHeight, gotWeight;
+        bool proportional;
+    };
+    const Case cases[] = {
+        {"the dialog font, 8 points", -11, FW_BOLD, 0, "Helv", "Helv", 13, FW_BOLD, true},
+        {"8 points, normal weight", -11, FW_NORMAL, 0, "helv", "Helv", 13, FW_NORMAL, true},
+        {"10 points by em height", -13, FW_NORMAL, 0, "Helv", "Helv", 16, FW_NORMAL, true},
+        {"by cell height", 18, FW_BOLD, 0, "Helv", "Helv", 18, FW_BOLD, true},
+        {"an unknown face takes Helv", -11, FW_NORMAL, 0, "Tms Rmn", "Helv", 13, FW_NORMAL, true},
+        {"the system font by name", 0, FW_DONTCARE, 0, "System", "System", 16, FW_BOLD, true},
+        {"no face and no height", 0, FW_DONTCARE, 0, "", "System", 16, FW_BOLD, true},
+        {"a fixed pitch", 0, FW_NORMAL, FIXED_PITCH, "", "Fixedsys", 16, FW_NORMAL, false},
+        {"a fixed face", -11, FW_NORMAL, 0, "Courier", "Fixedsys", 16, FW_NORMAL, false},
+    };
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    for (const Case& c : cases) {
+        HFONT font = CreateFont(c.height, 0, 0, 0, c.weight, 0, 0, 0, 0, 0, 0, 0, c.pitch, c.face);
+        ASSERT_TRUE(font) << c.what;
+        HFONT old = SelectObject(dc, font);
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(dc, &tm));
+        char face[LF_FACESIZE] = {};
+        GetTextFace(dc, sizeof face, face);
+        EXPECT_STREQ(face, c.gotFace) << c.what;
+        EXPECT_EQ(tm.tmHeight, c.gotHeight) << c.what;
+        EXPECT_EQ(tm.tmWeight, c.gotWeight) << c.what;
+        EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight) << c.what;
+        EXPECT_EQ(HIWORD(GetTextExtent(dc, "Wi", 2)), tm.tmHeight) << c.what;
+        int wide = LOWORD(GetTextExtent(dc, "W", 1)), narrow = LOWORD(GetTextExtent(dc, "i", 1));
+        EXPECT_EQ(wide > narrow, c.proportional) << c.what;
+        EXPECT_EQ((tm.tmPitchAndFamily & 1) != 0, c.proportional) << c.what;
+        EXPECT_LE(wide, tm.tmMaxCharWidth) << c.what;
+        EXPECT_EQ(LOWORD(GetTextExtent(dc, "Wi", 2)), wide + narrow) << c.what;
+        SelectObject(dc, old);
+        EXPECT_TRUE(DeleteObject(font)) << c.what;
+    }
+    DeleteDC(dc);
+}
+
+TEST_F(Drawing, StockFontsAndTheDefaultOfAContext) {
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    TEXTMETRIC tm{};
     ASSERT_TRUE(GetTextMetrics(dc, &tm));
-    EXPECT_EQ(tm.tmHeight, 16);
-    EXPECT_EQ(tm.tmAveCharWidth, 8);
+    EXPECT_EQ(tm.tmHeight, 16) << "the system font keeps the display's 16 pixels";
+    EXPECT_EQ(tm.tmWeight, FW_BOLD);
+    EXPECT_EQ(tm.tmAveCharWidth, LOWORD(GetTextExtent(dc, "x", 1)));
+    EXPECT_NE(LOWORD(GetTextExtent(dc, "i", 1)), LOWORD(GetTextExtent(dc, "M", 1))) << "proportional";
+    EXPECT_EQ(SelectObject(dc, HFONT(GetStockObject(SYSTEM_FIXED_FONT))), HFONT(GetStockObject(SYSTEM_FONT)));
+    for (const char* s : {"i", "M", "iiii", "Hello, world"})
+        EXPECT_EQ(LOWORD(GetTextExtent(dc, s, int(std::strlen(s)))), 8 * int(std::strlen(s))) << s;
+    EXPECT_EQ(HIWORD(GetTextExtent(dc, "M", 1)), 16);
+    // A byte the font has no glyph for shows the default character's box, whatever the font.
+    for (int stock : {SYSTEM_FIXED_FONT, SYSTEM_FONT, ANSI_VAR_FONT}) {
+        SelectObject(dc, HFONT(GetStockObject(stock)));
+        ASSERT_TRUE(GetTextMetrics(dc, &tm));
+        char unknown[] = {char(0x81), char(0x01), char(tm.tmDefaultChar)};
+        DWORD one = GetTextExtent(dc, unknown, 1);
+        EXPECT_EQ(GetTextExtent(dc, unknown + 1, 1), one) << stock;
+        EXPECT_EQ(GetTextExtent(dc, unknown + 2, 1), one) << stock;
+        EXPECT_GT(LOWORD(one), 0) << stock;
+    }
+    DeleteDC(dc);
+}
+
+TEST_F(Drawing, UnderlinedFontsDrawALineBelowTheBaseline) {
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkMode(dc, TRANSPARENT);
+    HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 1, 0, 0, 0, 0, 0, 0, "Helv");
+    HFONT old = SelectObject(dc, font);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    EXPECT_EQ(tm.tmUnderlined, 1);
+    TextOut(dc, 0, 0, "  ", 2);
+    int width = LOWORD(GetTextExtent(dc, "  ", 2));
+    for (int x = 0; x < width; ++x) EXPECT_EQ(ScreenColor(x, tm.tmAscent + 1), RGB(255, 255, 255)) << x;
+    EXPECT_EQ(ScreenColor(width, tm.tmAscent + 1), RGB(0, 0, 0));
+    EXPECT_EQ(ScreenColor(0, tm.tmAscent), RGB(0, 0, 0));
+    SelectObject(dc, old);
+    DeleteObject(font);
     DeleteDC(dc);
 }
 

@@ -77,6 +77,9 @@ protected:
         DialogPump(d);
         return d;
     }
+    // One step of input: "Tab", "S-Tab", "Up", "Down", "Enter", "Esc", "Space", "A-x", "x", "click ID",
+    // "disable ID"; then the dialog's messages are handled.
+    void Input(HWND dialog, const std::string& in);
     // A program's loop for a modeless dialog.
     static void DialogPump(HWND dialog) {
         MSG m;
@@ -102,8 +105,9 @@ TEST_F(Dialogs, TheTemplateBecomesADialogInDialogUnits) {
     HDC dc = GetDC(HWND());
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
+    int letters = LOWORD(GetTextExtent(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52));
     ReleaseDC(HWND(), dc);
-    EXPECT_EQ(bx, tm.tmAveCharWidth);
+    EXPECT_EQ(bx, (letters + 26) / 52) << "the rounded average width of the letters";
     EXPECT_EQ(by, tm.tmHeight);
     RECT client;
     GetClientRect(d, &client);
@@ -131,6 +135,68 @@ TEST_F(Dialogs, TheTemplateBecomesADialogInDialogUnits) {
     EXPECT_STREQ(cls, "BUTTON");
     EXPECT_EQ(GetFocus(), GetDlgItem(d, kFast)) << "the first tab stop has the focus";
     EXPECT_EQ(DWORD(SendMessage(d, DM_GETDEFID, 0, 0)) & 0xFFFF, DWORD(IDOK));
+}
+
+TEST_F(Dialogs, ATemplateFontSetsTheUnitsAndReachesEveryControl) {
+    const DialogTemplate helv = {kDialog.style | DS_SETFONT, 10, 8, 150, 80, "Options", "Helv", 8, kItems, int(std::size(kItems))};
+    ASSERT_TRUE(RegisterDialogResource("HELV", &helv));
+    HWND d = CreateDialogParam(HINSTANCE(uint16_t(1)), "helv", owner, TestDialogProc, 0);
+    ASSERT_TRUE(d);
+    HFONT font = HFONT(uint16_t(SendMessage(d, WM_GETFONT, 0, 0)));
+    ASSERT_TRUE(font);
+    LOGFONT lf{};
+    ASSERT_EQ(GetObject(font, sizeof lf, &lf), int(sizeof lf));
+    EXPECT_STREQ(lf.lfFaceName, "Helv");
+    EXPECT_EQ(lf.lfHeight, -11) << "8 points on the display";
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    HDC dc = GetDC(HWND());
+    HFONT old = SelectObject(dc, font);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    int letters = LOWORD(GetTextExtent(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52));
+    SelectObject(dc, old);
+    ReleaseDC(HWND(), dc);
+    EXPECT_EQ(tm.tmHeight, 13);
+    int bx = (letters + 26) / 52, by = tm.tmHeight;
+    EXPECT_EQ(bx, 6);
+    EXPECT_NE(DWORD(MAKELONG(WORD(bx), WORD(by))), GetDialogBaseUnits()) << "the font's units, not the system's";
+    RECT client;
+    GetClientRect(d, &client);
+    EXPECT_EQ(client.right, 150 * bx / 4);
+    EXPECT_EQ(client.bottom, 80 * by / 8);
+    RECT mapped{100, 20, 140, 34};
+    MapDialogRect(d, &mapped);
+    RECT ok;
+    GetWindowRect(GetDlgItem(d, IDOK), &ok);
+    EXPECT_EQ(ok.right - ok.left, mapped.right - mapped.left);
+    EXPECT_EQ(ok.bottom - ok.top, mapped.bottom - mapped.top);
+    for (int id : {kSpeedLabel, kFast, kRed, IDOK, kNumber})
+        EXPECT_EQ(SendDlgItemMessage(d, id, WM_GETFONT, 0, 0), LRESULT(font.value)) << id;
+    DialogPump(d);  // the controls paint in the font
+    DestroyWindow(d);
+    EXPECT_EQ(GetObject(font, sizeof lf, &lf), 0) << "the dialog's font goes with it";
+}
+
+TEST_F(Dialogs, AnIconStaticTakesTheSizeOfItsIcon) {
+    static const std::string row(32, '.');
+    static IconTemplate blank{};
+    for (const char*& r : blank.rows) r = row.c_str();
+    ASSERT_TRUE(RegisterIconResource("BLANK", &blank));
+    const DialogItemTemplate items[] = {
+        {"STATIC", "BLANK", 1, SS_ICON, 4, 4, 0, 0},
+        {"STATIC", "NOSUCHICON", 2, SS_ICON, 40, 4, 0, 0},
+    };
+    const DialogTemplate t = {WS_POPUP | WS_CAPTION, 0, 0, 100, 40, "Icon", nullptr, 0, items, 2};
+    ASSERT_TRUE(RegisterDialogResource("ICON", &t));
+    HWND d = CreateDialog(HINSTANCE(uint16_t(1)), "ICON", owner, TestDialogProc);
+    ASSERT_TRUE(d);
+    RECT icon, none;
+    GetClientRect(GetDlgItem(d, 1), &icon);
+    GetClientRect(GetDlgItem(d, 2), &none);
+    EXPECT_EQ(icon.right, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(icon.bottom, GetSystemMetrics(SM_CYICON));
+    EXPECT_EQ(none.right, 0) << "without its icon it keeps the template's size";
+    DestroyWindow(d);
 }
 
 TEST_F(Dialogs, AProcedureAnsweringFalseKeepsTheFocusItPlaced) {
@@ -177,25 +243,7 @@ TEST_F(Dialogs, KeysAndClicksMoveTheFocusAndNotify) {
         SCOPED_TRACE(c.name);
         Log() = DialogLog{};
         HWND d = Modeless();
-        for (const std::string& in : c.input) {
-            if (in == "Tab") Key(VK_TAB);
-            else if (in == "S-Tab") KeyWith(VK_SHIFT, VK_TAB);
-            else if (in == "Up") Key(VK_UP);
-            else if (in == "Down") Key(VK_DOWN);
-            else if (in == "Enter") Key(VK_RETURN);
-            else if (in == "Esc") Key(VK_ESCAPE);
-            else if (in == "Space") Key(VK_SPACE);
-            else if (in.rfind("A-", 0) == 0) KeyWith(VK_MENU, std::toupper(in[2]));
-            else if (in.rfind("click ", 0) == 0) {
-                POINT p = CentreOf(GetDlgItem(d, std::stoi(in.substr(6))));
-                Click(p.x, p.y);
-            } else if (in.rfind("disable ", 0) == 0) {
-                EnableWindow(GetDlgItem(d, std::stoi(in.substr(8))), FALSE);
-            } else {
-                Key(std::toupper(in[0]));
-            }
-            DialogPump(d);
-        }
+        for (const std::string& in : c.input) Input(d, in);
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focus);
         EXPECT_EQ(Log().commands, c.commands);
         std::vector<UINT> checks;
@@ -203,6 +251,56 @@ TEST_F(Dialogs, KeysAndClicksMoveTheFocusAndNotify) {
         EXPECT_EQ(checks, c.checks);
         if (IsWindow(d)) DestroyWindow(d);
     }
+}
+
+// The push button with the focus wears the default border; the focus on any other control gives it back to
+// the dialog's default button.
+TEST_F(Dialogs, TheFocusedPushButtonTakesTheDefaultBorder) {
+    const struct {
+        const char* name;
+        std::vector<std::string> input;
+        int focus, bordered;
+    } cases[] = {
+        {"at the start the template's default", {}, kFast, IDOK},
+        {"tab onto a push button", {"S-Tab"}, kApply, kApply},
+        {"arrows carry it among push buttons", {"S-Tab", "Up"}, IDCANCEL, IDCANCEL},
+        {"on to the default itself", {"S-Tab", "Up", "Up"}, IDOK, IDOK},
+        {"on to a check box gives it back", {"S-Tab", "Tab"}, kFast, IDOK},
+        {"on to a radio button gives it back", {"S-Tab", "Up", "S-Tab", "S-Tab"}, kBlue, IDOK},
+        {"a click on a push button", {"click 105"}, kApply, kApply},
+        {"a mnemonic of a push button", {"A-a"}, kApply, kApply},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND d = Modeless();
+        for (const std::string& in : c.input) Input(d, in);
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focus);
+        for (int id : {IDOK, IDCANCEL, kApply})
+            EXPECT_EQ(GetWindowLong(GetDlgItem(d, id), GWL_STYLE) & 0x0F,
+                      LONG(id == c.bordered ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)) << id;
+        EXPECT_EQ(DWORD(SendMessage(d, DM_GETDEFID, 0, 0)) & 0xFFFF, DWORD(IDOK)) << "the default stays OK";
+        DestroyWindow(d);
+    }
+}
+
+void Dialogs::Input(HWND d, const std::string& in) {
+    if (in == "Tab") Key(VK_TAB);
+    else if (in == "S-Tab") KeyWith(VK_SHIFT, VK_TAB);
+    else if (in == "Up") Key(VK_UP);
+    else if (in == "Down") Key(VK_DOWN);
+    else if (in == "Enter") Key(VK_RETURN);
+    else if (in == "Esc") Key(VK_ESCAPE);
+    else if (in == "Space") Key(VK_SPACE);
+    else if (in.rfind("A-", 0) == 0) KeyWith(VK_MENU, std::toupper(in[2]));
+    else if (in.rfind("click ", 0) == 0) {
+        POINT p = CentreOf(GetDlgItem(d, std::stoi(in.substr(6))));
+        Click(p.x, p.y);
+    } else if (in.rfind("disable ", 0) == 0) {
+        EnableWindow(GetDlgItem(d, std::stoi(in.substr(8))), FALSE);
+    } else {
+        Key(std::toupper(in[0]));
+    }
+    DialogPump(d);
 }
 
 // A control that takes text as an edit does: it asks for characters and arrows and has a selection.

@@ -65,7 +65,7 @@ TEST_F(Edit, CaseStylesAndWidthLimitTypedText) {
     } cases[] = {
         {ES_AUTOHSCROLL | ES_UPPERCASE, 200, "abC1", "ABC1", false},
         {ES_AUTOHSCROLL | ES_LOWERCASE, 200, "AbC1", "abc1", false},
-        // Without ES_AUTOHSCROLL the text must fit the field: 40 pixels hold four 8-pixel characters.
+        // Without ES_AUTOHSCROLL the text must fit the field: 40 pixels hold four characters of the fixed font.
         {ES_LEFT, 40, "abcdefgh", "abcd", true},
         {ES_AUTOHSCROLL, 40, "abcdefgh", "abcdefgh", false},
     };
@@ -73,6 +73,7 @@ TEST_F(Edit, CaseStylesAndWidthLimitTypedText) {
         SCOPED_TRACE(c.typed);
         PlatformHeadlessHost().ClearBeeps();
         HWND e = Field(c.style, c.width, "");
+        SendMessage(e, WM_SETFONT, GetStockObject(SYSTEM_FIXED_FONT).value, FALSE);
         Type(c.typed);
         EXPECT_EQ(Text(e), c.text);
         EXPECT_EQ(!PlatformHeadlessHost().Beeps().empty(), c.beeped);
@@ -136,9 +137,11 @@ TEST_F(Edit, FocusNotifications) {
 
 TEST_F(Edit, MouseDragAndShiftClickSelect) {
     HWND e = Field(ES_AUTOHSCROLL, 200, "abcdefghij");
+    SendMessage(e, WM_SETFONT, GetStockObject(SYSTEM_FIXED_FONT).value, FALSE);
     SetFocus(HWND());
     Pump();
-    // Characters are 8 pixels wide after a 1-pixel margin: character i starts at x = 1 + 8 i.
+    // In the fixed-pitch font characters are 8 pixels wide after a 1-pixel margin: character i starts at
+    // x = 1 + 8 i.
     auto at = [&](int ch) { return ClientToScreenPoint(e, 1 + 8 * ch + 1, 10); };
     POINT a = at(2), b = at(6), c = at(4);
     PlatformMouseMoveEvent(a.x, a.y);

@@ -165,7 +165,10 @@ TEST_F(Menus, MouseOpensPopupsAndChooses) {
     int f = GetSystemMetrics(SM_CXFRAME);
     int barY = w.top + f + GetSystemMetrics(SM_CYCAPTION) - 1 + 8;
     int fileX = w.left + f + 10;
-    int editX = w.left + f + 48 + 10;  // "&File" takes 4 characters and its margins
+    HDC screen = GetDC(HWND());
+    int fileW = LOWORD(GetTextExtent(screen, "File", 4)) + 2 * 8;  // "&File" in the system font and its margins
+    ReleaseDC(HWND(), screen);
+    int editX = w.left + f + fileW + 10;
     // Each step runs when the program waits for input, so the open menu can be looked at.
     std::vector<std::function<void()>> steps;
     size_t next = 0;
