@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          libsdl2-dev libgif-dev imagemagick netpbm xvfb xauth x11-apps zlib1g-dev)
+          libsdl2-dev libgif-dev imagemagick netpbm xvfb xauth x11-apps zlib1g-dev
+          libcairo2-dev poppler-utils)
 # A build with clang (CXX=clang++ or -DCMAKE_CXX_COMPILER=clang++) needs it and its sanitizer runtimes.
 for arg in "${CXX:-}" "$@"; do
   case "$arg" in

@@ -13,6 +13,7 @@
 #include "image/draw_from_file.h"
 #include "image/paint.h"
 #include "output/clipboard.h"
+#include "output/printing.h"
 #include "resources/command_ids.h"
 #include "resources/dialog_ids.h"
 #include "shell.h"
@@ -82,7 +83,7 @@ void toggleMemoryDibsOnly(HWND window) {
 
 }  // namespace
 
-// Commands the table does not act on (among them open, save and print) do nothing and
+// Commands the table does not act on (among them open and save) do nothing and
 // return 1, like ids it does not list.
 int16_t DispatchCommand(HWND window, UINT id) {
     switch (id) {
@@ -119,6 +120,8 @@ int16_t DispatchCommand(HWND window, UINT id) {
         case CMD_COPY: return CopyToClipboard(window);
         case CMD_PASTE: PasteFromClipboard(window); break;
         case CMD_PASTE_PALETTE: PasteClipboardPalette(window); break;
+        case CMD_PRINT: PrintCommand(window); break;
+        case CMD_PRINTER_SETUP: RunPrinterSetup(window); break;
         case CMD_DISPLAY_BITMAPS: toggle(UseDisplayBitmaps); break;
         case CMD_LABEL_BK_MODE: LabelBkMode = LabelBkMode == 1 ? 2 : 1; break;
         case CMD_DECODE_TO_SCREEN: toggle(DecodeToScreen); break;
