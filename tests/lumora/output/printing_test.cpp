@@ -90,6 +90,8 @@ protected:
     }
     void TearDown() override {
         WriteProfileString("windows", "device", nullptr);
+        if (PrinterSettings) LocalFree(PrinterSettings);
+        PrinterSettings = 0;
         PlatformSetHost(nullptr);
         PlatformHeadlessHost().SetPollHandler(nullptr);
         std::error_code ec;
@@ -178,6 +180,31 @@ TEST_F(PrintingTest, TheSettingsChoosePaperOrientationAndResolution) {
         EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.vertRes) << c.paper << " " << c.orientation << " " << c.dpi;
         DeleteDC(dc);
     }
+}
+
+TEST_F(PrintingTest, KeptSettingsFollowTheDefaultPrinter) {
+    HLOCAL block = LocalAlloc(LHND, sizeof(DEVMODE));
+    auto* mode = static_cast<DEVMODE*>(LocalLock(block));
+    std::strcpy(mode->dmDeviceName, "PDF Printer");
+    mode->dmFields = DM_ORIENTATION | DM_PRINTQUALITY;
+    mode->dmOrientation = DMORIENT_LANDSCAPE;
+    mode->dmPrintQuality = 150;
+    LocalUnlock(block);
+    PrinterSettings = block;
+
+    HDC dc = OpenPrinterDC();
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1650 - 74) << "landscape Letter at 150 dpi";
+    EXPECT_EQ(PrinterLevel, 2) << "the driver has a set-up dialog";
+    DeleteDC(dc);
+    EXPECT_EQ(PrinterSettings, block);
+
+    SetDevice(("Other Printer,PDFPRINT," + pdf_.string()).c_str());
+    dc = OpenPrinterDC();
+    ASSERT_TRUE(dc);
+    EXPECT_FALSE(PrinterSettings) << "made for another printer";
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2400);
+    DeleteDC(dc);
 }
 
 TEST_F(PrintingTest, CancelLeavesNoFile) {
