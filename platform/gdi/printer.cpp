@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gdi_core.h"
+#include "gdi_internal.h"
 #include "kernel.h"
 #include "platform_control.h"
 
@@ -53,6 +54,7 @@ struct PrinterPage {
     int margin = 0;  // dots on each side outside the printable area
     int copies = 1;
     std::string outputPath;  // host path of the PDF file, "" when the port names no file
+    bool askForFile = false;  // the port "FILE:": the file is named by the user as the document starts
     std::string partPath;
     cairo_surface_t* pdf = nullptr;
 
@@ -69,6 +71,11 @@ struct PrinterPage {
 };
 
 namespace {
+
+std::function<std::string()>& fileQuery() {
+    static std::function<std::string()> q;
+    return q;
+}
 
 std::function<void(const GdiPrintedPage&)>& sink() {
     static std::function<void(const GdiPrintedPage&)> s;
@@ -101,13 +108,22 @@ void applySettings(PrinterPage& p, const DEVMODE* mode) {
     p.margin = p.dpi / 4;
 }
 
+constexpr char kFilePort[] = "FILE:";
+
+// A file path as the host names it: a DOS path through the drive map, a host path as it is.
+std::string hostPathOf(const std::string& path) {
+    if (path.size() > 1 && path[1] == ':') return PlatformDosToHost(path);
+    return path;
+}
+
 // A port that names a file: a DOS or host path, not a device such as "LPT1:" or "FILE:".
 std::string outputFileOf(LPCSTR port) {
     std::string s = port ? port : "";
     if (s.empty() || s.back() == ':') return "";
-    if (s.size() > 1 && s[1] == ':') return PlatformDosToHost(s);
-    return s;
+    return hostPathOf(s);
 }
+
+bool isFilePort(LPCSTR port) { return port && lstrcmpi(port, kFilePort) == 0; }
 
 bool startPdf(PrinterPage& p) {
     p.partPath = p.outputPath + ".part";
@@ -241,6 +257,7 @@ void ClosePrinter(DcObj& dc) {
 using namespace gdi;
 
 void GdiSetPrinterSink(std::function<void(const GdiPrintedPage&)> s) { sink() = std::move(s); }
+void GdiSetPrintFileQuery(std::function<std::string()> query) { fileQuery() = std::move(query); }
 
 static HDC createDeviceContext(LPCSTR driver, LPCSTR port, const void* settings, bool information) {
     Dsp();
@@ -256,6 +273,7 @@ static HDC createDeviceContext(LPCSTR driver, LPCSTR port, const void* settings,
         d->printer->information = information;
         applySettings(*d->printer, static_cast<const DEVMODE*>(settings));
         d->printer->outputPath = outputFileOf(port);
+        d->printer->askForFile = isFilePort(port);
     }
     return h;
 }
@@ -287,6 +305,11 @@ int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
             return 1;
         case STARTDOC:
             if (p.inDocument) return SP_ERROR;
+            if (p.askForFile) {
+                std::string chosen = fileQuery() ? fileQuery()() : "";
+                if (chosen.empty()) return SP_ERROR;
+                p.outputPath = hostPathOf(chosen);
+            }
             if (!p.outputPath.empty() && !startPdf(p)) return SP_ERROR;
             p.inDocument = true;
             p.stopped = false;

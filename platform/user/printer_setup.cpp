@@ -1,8 +1,10 @@
 // The page printer's driver module, PDFPRINT, and its set-up dialog behind the "EXTDEVICEMODE" entry: paper,
-// orientation, resolution and copies, handed back as a DEVMODE that CreateDC takes.
+// orientation, resolution and copies, handed back as a DEVMODE that CreateDC takes. A job on the port "FILE:"
+// asks for its file's name in a small dialog.
 #include <cstdio>
 #include <cstring>
 
+#include "gdi_internal.h"
 #include "kernel.h"
 #include "platform_control.h"
 #include "wm_internal.h"
@@ -40,6 +42,52 @@ const DialogItemTemplate kItems[] = {
 const DialogTemplate kSetupDialog = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 30, 30, 186, 86, "Printer Setup", "Helv", 8,
     kItems, int(sizeof kItems / sizeof kItems[0])};
+
+constexpr char kFileTemplateName[] = "PDFPRINT.FILE";
+constexpr int kFileName = 301;
+constexpr int kFileNameSize = 128;
+const DialogItemTemplate kFileItems[] = {
+    {"STATIC", "Output &File Name:", -1, SS_LEFT, 6, 6, 148, 8},
+    {"EDIT", "", kFileName, kField | ES_AUTOHSCROLL, 6, 16, 148, 12},
+    {"BUTTON", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 44, 34, 50, 14},
+    {"BUTTON", "Cancel", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 104, 34, 50, 14},
+};
+const DialogTemplate kFileDialog = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 40, 40, 160, 54, "Print To File", "Helv", 8,
+    kFileItems, int(sizeof kFileItems / sizeof kFileItems[0])};
+
+// The name typed in the file dialog, kept while it ends.
+char ChosenFile[kFileNameSize];
+
+BOOL fileProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG: return TRUE;
+        case WM_COMMAND:
+            if (wParam == IDOK) {
+                GetDlgItemText(dialog, kFileName, ChosenFile, kFileNameSize);
+                // An empty name is no file: the dialog stays until one is typed or Cancel is pressed.
+                if (!ChosenFile[0]) {
+                    MessageBeep(0);
+                    return TRUE;
+                }
+                EndDialog(dialog, IDOK);
+                return TRUE;
+            }
+            if (wParam == IDCANCEL) {
+                EndDialog(dialog, IDCANCEL);
+                return TRUE;
+            }
+            return FALSE;
+        default: return FALSE;
+    }
+}
+
+std::string askForFile() {
+    ChosenFile[0] = 0;
+    HINSTANCE driver = GetModuleHandle(kDriverName);
+    if (DialogBox(driver, kFileTemplateName, GetActiveWindow(), fileProc) != IDOK) return "";
+    return ChosenFile;
+}
 
 // The settings of a printer that was never set up: Letter, portrait, 300 dpi, one copy.
 DEVMODE defaults(LPCSTR device) {
@@ -135,6 +183,8 @@ namespace wm {
 
 void RegisterPrinterDriver() {
     RegisterDialogResource(kTemplateName, &kSetupDialog);
+    RegisterDialogResource(kFileTemplateName, &kFileDialog);
+    GdiSetPrintFileQuery(askForFile);
     PlatformRegisterModule(kDriverName, {{"EXTDEVICEMODE", reinterpret_cast<FARPROC>(&extDeviceMode)}});
 }
 

@@ -238,6 +238,35 @@ TEST_F(PrintingTest, CancelLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(dir_)) << "neither the file nor a part of it";
 }
 
+// The port "FILE:" asks for the file's name as the job starts; Cancel there prints nothing.
+TEST_F(PrintingTest, TheFilePortAsksForTheName) {
+    Open(dibtest::MakeDib(64, 48, 8, Distinct(12), Value));
+    SetDevice("PDF Printer,PDFPRINT,FILE:");
+    PlatformSetHost(&PlatformHeadlessHost());
+    const fs::path chosen = dir_ / "chosen.pdf";
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        bool asked = false;
+        PlatformHeadlessHost().SetPollHandler([&] {
+            HWND dialog = GetActiveWindow();
+            if (asked || !GetDlgItem(dialog, 301)) return;
+            asked = true;
+            char caption[40];
+            GetWindowText(dialog, caption, sizeof caption);
+            EXPECT_STREQ(caption, "Print To File");
+            SetDlgItemText(dialog, 301, chosen.string().c_str());
+            PostMessage(dialog, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+        });
+        Command(CMD_PRINT);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(fs::exists(chosen), ok);
+        EXPECT_TRUE(IsWindowEnabled(window_));
+    }
+    Page page;
+    ASSERT_TRUE(Render("pdftocairo", chosen, page));
+    EXPECT_EQ(Inked(page), (Box{225, 375, 64, 48}));
+}
+
 TEST_F(PrintingTest, WithoutACompleteDevicePrintDoesNothing) {
     Open(dibtest::MakeDib(64, 48, 8, Distinct(12), Value));
     for (const char* device : {"", "PDF Printer", "PDF Printer,PDFPRINT"}) {
