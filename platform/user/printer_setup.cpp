@@ -59,27 +59,29 @@ const DialogTemplate kFileDialog = {
 // The name typed in the file dialog, kept while it ends.
 char ChosenFile[kFileNameSize];
 
-BOOL fileProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-        case WM_INITDIALOG: return TRUE;
-        case WM_COMMAND:
-            if (wParam == IDOK) {
-                GetDlgItemText(dialog, kFileName, ChosenFile, kFileNameSize);
-                // An empty name is no file: the dialog stays until one is typed or Cancel is pressed.
-                if (!ChosenFile[0]) {
-                    MessageBeep(0);
-                    return TRUE;
-                }
-                EndDialog(dialog, IDOK);
-                return TRUE;
-            }
-            if (wParam == IDCANCEL) {
-                EndDialog(dialog, IDCANCEL);
-                return TRUE;
-            }
-            return FALSE;
-        default: return FALSE;
+// OK ends the dialog once `accept` takes what it shows (else it stays up), Cancel ends it at once.
+BOOL endOnButton(HWND dialog, WPARAM command, bool (*accept)(HWND dialog)) {
+    if (command == IDOK) {
+        if (accept(dialog)) EndDialog(dialog, IDOK);
+        return TRUE;
     }
+    if (command == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// An empty name is no file: the dialog stays until one is typed or Cancel is pressed.
+bool acceptFileName(HWND dialog) {
+    GetDlgItemText(dialog, kFileName, ChosenFile, kFileNameSize);
+    if (!ChosenFile[0]) MessageBeep(0);
+    return ChosenFile[0] != 0;
+}
+
+BOOL fileProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    return message == WM_COMMAND ? endOnButton(dialog, wParam, acceptFileName) : FALSE;
 }
 
 std::string askForFile() {
@@ -115,6 +117,27 @@ void merge(DEVMODE& into, const DEVMODE& from) {
 DEVMODE* Editing = nullptr;
 const char* Caption = nullptr;
 
+// A number out of range keeps the dialog up with the field to mend.
+bool acceptSettings(HWND dialog) {
+    BOOL dpiRead = FALSE, copiesRead = FALSE;
+    UINT dpi = GetDlgItemInt(dialog, kResolution, &dpiRead, FALSE);
+    UINT copies = GetDlgItemInt(dialog, kCopies, &copiesRead, FALSE);
+    int wrong = !dpiRead || dpi < kLowestDpi || dpi > kHighestDpi   ? kResolution
+                : !copiesRead || copies < 1 || copies > kMostCopies ? kCopies
+                                                                     : 0;
+    if (wrong) {
+        MessageBeep(0);
+        SetFocus(GetDlgItem(dialog, wrong));
+        SendDlgItemMessage(dialog, wrong, EM_SETSEL, 0, MAKELONG(0, 0x7FFF));
+        return false;
+    }
+    Editing->dmPaperSize = IsDlgButtonChecked(dialog, kA4) ? DMPAPER_A4 : DMPAPER_LETTER;
+    Editing->dmOrientation = IsDlgButtonChecked(dialog, kLandscape) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    Editing->dmPrintQuality = int16_t(dpi);
+    Editing->dmCopies = int16_t(copies);
+    return true;
+}
+
 BOOL setupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
@@ -125,33 +148,7 @@ BOOL setupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             SetDlgItemInt(dialog, kResolution, UINT(Editing->dmPrintQuality), FALSE);
             SetDlgItemInt(dialog, kCopies, UINT(Editing->dmCopies), FALSE);
             return TRUE;
-        case WM_COMMAND:
-            if (wParam == IDOK) {
-                BOOL dpiRead = FALSE, copiesRead = FALSE;
-                UINT dpi = GetDlgItemInt(dialog, kResolution, &dpiRead, FALSE);
-                UINT copies = GetDlgItemInt(dialog, kCopies, &copiesRead, FALSE);
-                // A number out of range keeps the dialog up with the field to mend.
-                int wrong = !dpiRead || dpi < kLowestDpi || dpi > kHighestDpi ? kResolution
-                            : !copiesRead || copies < 1 || copies > kMostCopies ? kCopies
-                                                                                 : 0;
-                if (wrong) {
-                    MessageBeep(0);
-                    SetFocus(GetDlgItem(dialog, wrong));
-                    SendDlgItemMessage(dialog, wrong, EM_SETSEL, 0, MAKELONG(0, 0x7FFF));
-                    return TRUE;
-                }
-                Editing->dmPaperSize = IsDlgButtonChecked(dialog, kA4) ? DMPAPER_A4 : DMPAPER_LETTER;
-                Editing->dmOrientation = IsDlgButtonChecked(dialog, kLandscape) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-                Editing->dmPrintQuality = int16_t(dpi);
-                Editing->dmCopies = int16_t(copies);
-                EndDialog(dialog, IDOK);
-                return TRUE;
-            }
-            if (wParam == IDCANCEL) {
-                EndDialog(dialog, IDCANCEL);
-                return TRUE;
-            }
-            return FALSE;
+        case WM_COMMAND: return endOnButton(dialog, wParam, acceptSettings);
         default: return FALSE;
     }
 }
