@@ -324,7 +324,8 @@ int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
             if (going) {
                 ++p.pageNumber;
                 if (s && sink()) sendToSink(p, *s);
-                going = !s || !p.pdf || writePdfPage(p, dc, *s);
+                // A page that could not be drawn for want of memory fails the file rather than leave it blank.
+                going = !p.pdf || (s && writePdfPage(p, dc, *s));
             }
             clearPage(p);
             if (going) return 1;
