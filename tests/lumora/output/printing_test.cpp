@@ -182,6 +182,27 @@ TEST_F(PrintingTest, TheSettingsChoosePaperOrientationAndResolution) {
     }
 }
 
+TEST_F(PrintingTest, EveryCopyIsAPageOfTheFile) {
+    DEVMODE mode{};
+    mode.dmFields = DM_COPIES;
+    mode.dmCopies = 3;
+    HDC dc = CreateDC("PDFPRINT", "PDF Printer", pdf_.string().c_str(), &mode);
+    ASSERT_TRUE(dc);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "Test", nullptr), 0);
+    RECT r{10, 10, 20, 20};
+    FillRect(dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    const fs::path info = dir_ / "info.txt";
+    ASSERT_EQ(std::system(("pdfinfo '" + pdf_.string() + "' > '" + info.string() + "'").c_str()), 0);
+    std::ifstream in(info);
+    std::string line, pages;
+    while (std::getline(in, line))
+        if (line.rfind("Pages:", 0) == 0) pages = line.substr(line.find_last_of(' ') + 1);
+    EXPECT_EQ(pages, "3");
+}
+
 TEST_F(PrintingTest, KeptSettingsFollowTheDefaultPrinter) {
     HLOCAL block = LocalAlloc(LHND, sizeof(DEVMODE));
     auto* mode = static_cast<DEVMODE*>(LocalLock(block));
