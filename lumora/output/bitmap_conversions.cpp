@@ -36,8 +36,9 @@ private:
 
 bool keepDisplayBitmaps() { return UseDisplayBitmaps && !DIBOnly; }
 
-// The picture's pixels when no bitmap shows them: the file is read, and the block stays as ImageDib.
-HGLOBAL loadPictureFromFile() {
+}  // namespace
+
+HGLOBAL PictureFromFile() {
     if (!CurrentFileName[0]) return HGLOBAL();
     // A GIF is decoded into the block now: there is no paint to decode it later.
     int16_t decodeToScreen = DecodeToScreen;
@@ -48,6 +49,8 @@ HGLOBAL loadPictureFromFile() {
     GifDecodePending = pending;
     return dib;
 }
+
+namespace {
 
 // Whether the display header, palette and their by-products still describe `dib`, a fresh capture whose
 // colour table lists the colours the screen held for the palette's entries, in the palette's order.
@@ -163,7 +166,7 @@ HBITMAP CopyBitmap(HBITMAP bitmap) {
 
 HBITMAP WholePictureBitmap() {
     if (DisplayBitmap) return CopyBitmap(DisplayBitmap);
-    if (!ImageDib) ImageDib = loadPictureFromFile();
+    if (!ImageDib) ImageDib = PictureFromFile();
     return ImageDib ? MakeDisplayBitmap(ImageDib, ImagePalette, HGLOBAL()) : HBITMAP();
 }
 
@@ -177,14 +180,14 @@ HGLOBAL RecaptureImageDib(DWORD compression, WORD bits) {
     if (!ImageDib && QuickDitherTable) form.biBitCount = 8;
     if (known && form.biCompression == compression && form.biBitCount == bits) {
         if (!ImageDib) ImageDib = DisplayBitmap ? CaptureDibFromBitmap(DisplayBitmap, 0, 0, ImagePalette)
-                                                : loadPictureFromFile();
+                                                : PictureFromFile();
         return ImageDib;
     }
     // A selection never narrows the capture: the new ImageDib always holds the whole picture, as
     // DisplayInfo says it does.
     bool madeHere = false;
     if (!DisplayBitmap) {
-        if (!ImageDib) ImageDib = loadPictureFromFile();
+        if (!ImageDib) ImageDib = PictureFromFile();
         if (ImageDib) DisplayBitmap = MakeDisplayBitmap(ImageDib, ImagePalette, HGLOBAL());
         madeHere = DisplayBitmap != HBITMAP();
     }

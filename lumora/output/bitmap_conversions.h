@@ -14,6 +14,10 @@ HBITMAP CropBitmap(HBITMAP bitmap, const RECT* rect);
 // A new bitmap with the same picture, or 0.
 HBITMAP CopyBitmap(HBITMAP bitmap);
 
+// The picture's pixels read anew from CurrentFileName (a GIF decoded at once), as a new block the caller
+// owns; 0 without a file name or when it cannot be read.
+HGLOBAL PictureFromFile();
+
 // A bitmap of the whole picture as the screen would show it: a copy of DisplayBitmap, else one made from
 // ImageDib (or from the file, whose picture then stays as ImageDib). 0 without a picture.
 HBITMAP WholePictureBitmap();

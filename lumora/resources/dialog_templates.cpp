@@ -111,6 +111,11 @@ const DialogItemTemplate kOpenBoxItems[] = {
     {"STATIC", "", IDC_WIDE_CORNER, SS_LEFT, 236, 126, 11, 10},
 };
 
+const DialogItemTemplate kPrintItems[] = {
+    {"STATIC", "Cancel Printing", kNoId, SS_CENTER, 4, 6, 120, 12},
+    {"BUTTON", "Cancel", IDCANCEL, kDefaultButton, 44, 22, 32, 14},
+};
+
 }  // namespace
 
 const DialogTemplate kOpenBoxDialog = {
@@ -123,5 +128,9 @@ const DialogTemplate kOptionsDialog = {
     kDialogStyle, 20, 20, 153, 97, "Extended Options", "Helv", 8, kOptionsItems, countOf(kOptionsItems)};
 const DialogTemplate kAdjustDialog = {
     kDialogStyle, 20, 20, 230, 121, "Image Adjustment", "Helv", 8, kAdjustItems, countOf(kAdjustItems)};
+// Modeless: shown as it is made, its caption set to the document's title.
+const DialogTemplate kPrintDialog = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_SETFONT, 40, 40, 120, 40, "", "Helv", 8, kPrintItems,
+    countOf(kPrintItems)};
 const DialogTemplate kAboutDialog = {
     kDialogStyle, 40, 30, 180, 76, "Lumora", "Helv", 8, kAboutItems, countOf(kAboutItems)};

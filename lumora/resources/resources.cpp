@@ -204,5 +204,6 @@ void RegisterLumoraResources() {
     RegisterDialogResource("RESIZEDLG", &kResizeDialog);
     RegisterDialogResource("SSOPTIONS", &kOptionsDialog);
     RegisterDialogResource("GAMMAADJUST", &kAdjustDialog);
+    RegisterDialogResource("PRTDLG", &kPrintDialog);
     RegisterDialogResource(MAKEINTRESOURCE(IDD_ABOUT), &kAboutDialog);
 }

@@ -10,12 +10,13 @@ extern const MenuItemTemplate kBusyMenu[];
 extern const int kBusyMenuCount;
 extern const ACCEL kAccelerators[];
 extern const int kAcceleratorCount;
-// DLGOPENBOX, DLGCLIPBOX, RESIZEDLG, SSOPTIONS, GAMMAADJUST and the about box 100.
+// DLGOPENBOX, DLGCLIPBOX, RESIZEDLG, SSOPTIONS, GAMMAADJUST, PRTDLG and the about box 100.
 extern const DialogTemplate kOpenBoxDialog;
 extern const DialogTemplate kClipBoxDialog;
 extern const DialogTemplate kResizeDialog;
 extern const DialogTemplate kOptionsDialog;
 extern const DialogTemplate kAdjustDialog;
+extern const DialogTemplate kPrintDialog;
 extern const DialogTemplate kAboutDialog;
 
 // Registers every resource once per process; later calls do nothing.

@@ -15,6 +15,8 @@
 #include "open_save.h"
 #include "image/draw_from_file.h"
 #include "image/paint.h"
+#include "output/clipboard.h"
+#include "output/printing.h"
 #include "resources/command_ids.h"
 #include "resources/dialog_ids.h"
 #include "shell.h"
@@ -111,9 +113,11 @@ int16_t DispatchCommand(HWND window, UINT id) {
             InvalidateRect(window, nullptr, TRUE);
             break;
         case CMD_CLEAN_BG: toggle(CleanBg); break;
-        case CMD_COPY:
-            if (!ImageLoaded) return 0;
-            break;
+        case CMD_COPY: return CopyToClipboard(window);
+        case CMD_PASTE: PasteFromClipboard(window); break;
+        case CMD_PASTE_PALETTE: PasteClipboardPalette(window); break;
+        case CMD_PRINT: PrintCommand(window); break;
+        case CMD_PRINTER_SETUP: RunPrinterSetup(window); break;
         case CMD_DISPLAY_BITMAPS: toggle(UseDisplayBitmaps); break;
         case CMD_LABEL_BK_MODE: LabelBkMode = LabelBkMode == 1 ? 2 : 1; break;
         case CMD_DECODE_TO_SCREEN: toggle(DecodeToScreen); break;

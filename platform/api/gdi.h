@@ -259,6 +259,44 @@ constexpr int SP_ERROR = -1;
 // The abort procedure handed over with SETABORTPROC: return TRUE to go on printing.
 using ABORTPROC_T = BOOL (*)(HDC dc, int code);
 
+// ---- Printer settings: what a printer driver's set-up keeps and CreateDC takes back --------------------------
+constexpr DWORD DM_ORIENTATION = 0x0001;
+constexpr DWORD DM_PAPERSIZE = 0x0002;
+constexpr DWORD DM_COPIES = 0x0100;
+constexpr DWORD DM_PRINTQUALITY = 0x0400;
+constexpr int16_t DMORIENT_PORTRAIT = 1;
+constexpr int16_t DMORIENT_LANDSCAPE = 2;
+constexpr int16_t DMPAPER_LETTER = 1;
+constexpr int16_t DMPAPER_A4 = 9;
+// EXTDEVICEMODE modes.
+constexpr WORD DM_UPDATE = 1;
+constexpr WORD DM_COPY = 2;
+constexpr WORD DM_PROMPT = 4;
+constexpr WORD DM_MODIFY = 8;
+
+struct DEVMODE {
+    char dmDeviceName[32];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;
+    WORD dmDriverExtra;
+    DWORD dmFields;  // DM_* bits: which of the fields below hold a value
+    int16_t dmOrientation;
+    int16_t dmPaperSize;
+    int16_t dmPaperLength;
+    int16_t dmPaperWidth;
+    int16_t dmScale;
+    int16_t dmCopies;
+    int16_t dmDefaultSource;
+    int16_t dmPrintQuality;  // dots per inch
+};
+
+// A printer driver's set-up entry "EXTDEVICEMODE": with no output, the size of its settings; otherwise,
+// with DM_PROMPT, its dialog's result (IDOK or IDCANCEL), the settings (`input` with DM_MODIFY) copied to
+// `output` with DM_COPY.
+using EXTDEVICEMODE_T = int (*)(HWND window, HINSTANCE driver, DEVMODE* output, LPCSTR device, LPCSTR port,
+                                const DEVMODE* input, LPCSTR profile, WORD mode);
+
 // ---- Device contexts -------------------------------------------------------------------------------------
 // GetDC/ReleaseDC belong to USER. GetDC of no window gives a context for the whole screen.
 HDC GetDC(HWND window);

@@ -114,6 +114,13 @@ constexpr DWORD WF_SMALLFRAME = 0x0200;
 
 DWORD GetWinFlags();  // protected mode unless the platform runs in real mode
 int GetModuleFileName(HINSTANCE inst, LPSTR out, int size);
+// Library modules are the platform's own drivers, found by their name without folder or extension
+// ("PDFPRINT.DRV" and "pdfprint" name one module). LoadLibrary gives a number below 32 when there is no such
+// module; GetProcAddress gives nullptr for an entry the module does not export.
+HINSTANCE LoadLibrary(LPCSTR fileName);
+void FreeLibrary(HINSTANCE module);
+HINSTANCE GetModuleHandle(LPCSTR name);
+FARPROC GetProcAddress(HINSTANCE module, LPCSTR entry);
 DWORD GetCurrentTime();  // milliseconds, from the host clock
 DWORD GetTickCount();
 

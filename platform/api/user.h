@@ -12,7 +12,6 @@ using LRESULT = int32_t;
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 using DLGPROC = BOOL (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 using TIMERPROC = UINT (*)(HWND window, UINT message, UINT timerId, DWORD systemTime);
-using FARPROC = void (*)();
 
 inline constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return LPARAM(MAKELONG(lo, hi)); }
 

@@ -38,6 +38,9 @@ using HLOCAL = Handle<LocalTag>;
 using HINSTANCE = Handle<InstanceTag>;
 using HANDLE = HGLOBAL;
 
+// An entry of a module, cast to its own type before it is called.
+using FARPROC = void (*)();
+
 // Handles of USER and GDI objects; their services live in user.h and gdi.h.
 struct WindowTag;
 struct DcTag;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wintypes.h"
@@ -84,6 +85,13 @@ struct HelpViewerState {
     std::string title;
 };
 HelpViewerState PlatformHelpViewer();
+
+// ---- The clipboard, as another program sees it ---------------------------------------------------------------
+// Each format on the clipboard in ascending order, and whether its data is there (false: promised by the
+// owner, rendered when first asked for).
+std::vector<std::pair<UINT, bool>> PlatformClipboardFormats();
+// Empties the clipboard and forgets its owner without a message to anyone.
+void PlatformResetClipboard();
 
 // ---- Starting over (tests, the script runner) -------------------------------------------------------------
 // Destroys every window, forgets the program's window classes, empties the queue, the input, the timers and

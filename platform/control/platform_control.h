@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,3 +64,6 @@ struct MessageBoxRecord {
 void PlatformSetMessageBoxAnswerer(std::function<int(const MessageBoxRecord&)> answerer);
 // Every box shown, oldest first, so tests and the script runner can read them.
 std::vector<MessageBoxRecord>& PlatformMessageBoxLog();
+
+// A library module of the platform and its exported entries (registered again: the entries are replaced).
+void PlatformRegisterModule(const std::string& name, const std::map<std::string, FARPROC>& entries);

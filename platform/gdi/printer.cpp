@@ -1,27 +1,81 @@
-// The page printer: a 24-bit page surface, escapes for documents and pages, and a sink for finished pages.
-#include <cstring>
+// The page printer: pages drawn on a 24-bit surface at the resolution and paper the printer settings
+// (DEVMODE) choose, escapes for documents and pages, and the finished pages written as a PDF file to a
+// port that names a file (and handed to a sink that tests may set).
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "gdi_core.h"
+#include "gdi_internal.h"
+#include "kernel.h"
+#include "platform_control.h"
 
 namespace gdi {
 
+namespace {
+
+constexpr int kDefaultDpi = 300;
+constexpr int kLowestDpi = 75;
+constexpr int kHighestDpi = 600;
+constexpr int kMostCopies = 99;
+
+// Paper sides in thousandths of an inch.
+struct Paper {
+    int16_t id;
+    int width;
+    int height;
+};
+constexpr Paper kPapers[] = {{DMPAPER_LETTER, 8500, 11000}, {DMPAPER_A4, 8268, 11693}};
+
+}  // namespace
+
+// One job on the page printer. The output file is written under a temporary name and takes its own name
+// only when the document ends, so a cancelled or failed job leaves no file behind.
 struct PrinterPage {
+    ~PrinterPage() { abandon(); }
+
     Surface page;
     bool information = false;
     bool inDocument = false;
+    bool stopped = false;  // the job ended at a page: its abort procedure said stop or the file failed
     std::string document;
     int pageNumber = 0;
     ABORTPROC_T abortProc = nullptr;
     RECT bounds{};
+
+    int dpi = kDefaultDpi;
+    int paperWidth = 0;  // dots
+    int paperHeight = 0;
+    int margin = 0;  // dots on each side outside the printable area
+    int copies = 1;
+    std::string outputPath;  // host path of the PDF file, "" when the port names no file
+    bool askForFile = false;  // the port "FILE:": the file is named by the user as the document starts
+    std::string partPath;
+    cairo_surface_t* pdf = nullptr;
+
+    int printableWidth() const { return paperWidth - 2 * margin; }
+    int printableHeight() const { return paperHeight - 2 * margin; }
+
+    void abandon() {
+        if (pdf) {
+            cairo_surface_destroy(pdf);
+            pdf = nullptr;
+            std::remove(partPath.c_str());
+        }
+    }
 };
 
 namespace {
 
-constexpr int kPageWidth = 2400;
-constexpr int kPageHeight = 3150;
-constexpr int kDpi = 300;
+std::function<std::string()>& fileQuery() {
+    static std::function<std::string()> q;
+    return q;
+}
 
 std::function<void(const GdiPrintedPage&)>& sink() {
     static std::function<void(const GdiPrintedPage&)> s;
@@ -34,6 +88,127 @@ void clearPage(PrinterPage& p) {
     std::fill(px, px + size_t(p.page.width) * size_t(p.page.height), 0xFFFFFFu);
 }
 
+// The settings a DEVMODE asks for, within what the printer can do.
+void applySettings(PrinterPage& p, const DEVMODE* mode) {
+    int16_t paper = DMPAPER_LETTER;
+    bool landscape = false;
+    if (mode) {
+        if ((mode->dmFields & DM_PRINTQUALITY) && mode->dmPrintQuality > 0)
+            p.dpi = std::clamp<int>(mode->dmPrintQuality, kLowestDpi, kHighestDpi);
+        if (mode->dmFields & DM_COPIES) p.copies = std::clamp<int>(mode->dmCopies, 1, kMostCopies);
+        if (mode->dmFields & DM_PAPERSIZE) paper = mode->dmPaperSize;
+        if (mode->dmFields & DM_ORIENTATION) landscape = mode->dmOrientation == DMORIENT_LANDSCAPE;
+    }
+    Paper sheet = kPapers[0];
+    for (const Paper& candidate : kPapers)
+        if (candidate.id == paper) sheet = candidate;
+    p.paperWidth = (sheet.width * p.dpi + 500) / 1000;
+    p.paperHeight = (sheet.height * p.dpi + 500) / 1000;
+    if (landscape) std::swap(p.paperWidth, p.paperHeight);
+    p.margin = p.dpi / 4;
+}
+
+constexpr char kFilePort[] = "FILE:";
+
+// A file path as the host names it: a DOS path through the drive map, a host path as it is.
+std::string hostPathOf(const std::string& path) {
+    if (path.size() > 1 && path[1] == ':') return PlatformDosToHost(path);
+    return path;
+}
+
+// A port that names a file: a DOS or host path, not a device such as "LPT1:" or "FILE:".
+std::string outputFileOf(LPCSTR port) {
+    std::string s = port ? port : "";
+    if (s.empty() || s.back() == ':') return "";
+    return hostPathOf(s);
+}
+
+bool isFilePort(LPCSTR port) { return port && lstrcmpi(port, kFilePort) == 0; }
+
+bool startPdf(PrinterPage& p) {
+    p.partPath = p.outputPath + ".part";
+    const double points = 72.0 / p.dpi;
+    p.pdf = cairo_pdf_surface_create(p.partPath.c_str(), p.paperWidth * points, p.paperHeight * points);
+    if (cairo_surface_status(p.pdf) == CAIRO_STATUS_SUCCESS) return true;
+    p.abandon();
+    return false;
+}
+
+// The printable area as one PDF page per copy, placed inside the margins, a page pixel on a printer dot.
+bool writePdfPage(PrinterPage& p, HDC dc, const Surface& s) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return false;
+    }
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    constexpr int kRowsBetweenChecks = 256;
+    for (int y = 0; y < s.height; ++y) {
+        // The job may be cancelled while the page is being rendered.
+        if (y % kRowsBetweenChecks == kRowsBetweenChecks - 1 && p.abortProc && !p.abortProc(dc, 0)) {
+            cairo_surface_destroy(image);
+            return false;
+        }
+        const uint32_t* from = s.row32(y);
+        auto* to = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < s.width; ++x)
+            to[x] = (uint32_t(GetRValue(from[x])) << 16) | (uint32_t(GetGValue(from[x])) << 8) | GetBValue(from[x]);
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_t* cr = cairo_create(p.pdf);
+    bool going = true;
+    for (int copy = 0; copy < p.copies && going; ++copy) {
+        // Each further copy gives the job a chance to be cancelled.
+        if (copy > 0 && p.abortProc && !p.abortProc(dc, 0)) {
+            going = false;
+            break;
+        }
+        cairo_save(cr);
+        const double points = 72.0 / p.dpi;
+        cairo_scale(cr, points, points);
+        cairo_set_source_surface(cr, image, p.margin, p.margin);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_show_page(cr);
+    }
+    bool ok = going && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(image);
+    return ok;
+}
+
+bool finishPdf(PrinterPage& p) {
+    cairo_surface_finish(p.pdf);
+    bool ok = cairo_surface_status(p.pdf) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(p.pdf);
+    p.pdf = nullptr;
+    if (ok) ok = std::rename(p.partPath.c_str(), p.outputPath.c_str()) == 0;
+    if (!ok) std::remove(p.partPath.c_str());
+    return ok;
+}
+
+void sendToSink(const PrinterPage& p, const Surface& s) {
+    GdiPrintedPage page;
+    page.document = p.document;
+    page.number = p.pageNumber;
+    page.width = s.width;
+    page.height = s.height;
+    page.rgb.resize(size_t(s.width) * size_t(s.height) * 3);
+    for (int y = 0; y < s.height; ++y) {
+        const uint32_t* row = s.row32(y);
+        uint8_t* out = page.rgb.data() + size_t(y) * size_t(s.width) * 3;
+        for (int x = 0; x < s.width; ++x) {
+            out[3 * x] = GetRValue(row[x]);
+            out[3 * x + 1] = GetGValue(row[x]);
+            out[3 * x + 2] = GetBValue(row[x]);
+        }
+    }
+    sink()(page);
+}
+
 }  // namespace
 
 Surface* PrinterSurface(DcObj& dc) {
@@ -41,20 +216,21 @@ Surface* PrinterSurface(DcObj& dc) {
     PrinterPage& p = *dc.printer;
     // The page is allocated at the first drawing, so a context made only to ask questions costs nothing.
     if (p.page.data.empty()) {
-        if (!p.page.allocate(kPageWidth, kPageHeight, 24)) return nullptr;
+        if (!p.page.allocate(p.printableWidth(), p.printableHeight(), 24)) return nullptr;
         clearPage(p);
     }
     return &p.page;
 }
 
-int PrinterCaps(DcObj&, int index) {
+int PrinterCaps(DcObj& dc, int index) {
+    const PrinterPage& p = *dc.printer;
     switch (index) {
         case DRIVERVERSION: return 0x300;
         case TECHNOLOGY: return DT_RASPRINTER;
-        case HORZSIZE: return kPageWidth * 254 / (kDpi * 10);
-        case VERTSIZE: return kPageHeight * 254 / (kDpi * 10);
-        case HORZRES: return kPageWidth;
-        case VERTRES: return kPageHeight;
+        case HORZSIZE: return p.printableWidth() * 254 / (p.dpi * 10);
+        case VERTSIZE: return p.printableHeight() * 254 / (p.dpi * 10);
+        case HORZRES: return p.printableWidth();
+        case VERTRES: return p.printableHeight();
         case BITSPIXEL: return 24;
         case PLANES: return 1;
         case NUMBRUSHES: return -1;
@@ -63,10 +239,10 @@ int PrinterCaps(DcObj&, int index) {
         case NUMCOLORS: return -1;
         case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
         case ASPECTX:
-        case ASPECTY: return kDpi;
-        case ASPECTXY: return kDpi * 14 / 10;
+        case ASPECTY: return p.dpi;
+        case ASPECTXY: return p.dpi * 14 / 10;
         case LOGPIXELSX:
-        case LOGPIXELSY: return kDpi;
+        case LOGPIXELSY: return p.dpi;
         default: return 0;
     }
 }
@@ -81,23 +257,33 @@ void ClosePrinter(DcObj& dc) {
 using namespace gdi;
 
 void GdiSetPrinterSink(std::function<void(const GdiPrintedPage&)> s) { sink() = std::move(s); }
+void GdiSetPrintFileQuery(std::function<std::string()> query) { fileQuery() = std::move(query); }
 
-static HDC createDeviceContext(LPCSTR driver, bool information) {
+static HDC createDeviceContext(LPCSTR driver, LPCSTR port, const void* settings, bool information) {
     Dsp();
     if (!driver || !*driver) return HDC();
     std::string name(driver);
     for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (name == "DISPLAY") return HDC(NewDc(DcObj::Type::Screen));
+    // The page printer serves every printer driver name; the context's making loads the driver's module.
+    if (!GetModuleHandle(driver)) PlatformRegisterModule(driver, {});
     HDC h(NewDc(information ? DcObj::Type::Info : DcObj::Type::Printer));
     if (DcObj* d = FindDc(h)) {
         d->printer = std::make_shared<PrinterPage>();
         d->printer->information = information;
+        applySettings(*d->printer, static_cast<const DEVMODE*>(settings));
+        d->printer->outputPath = outputFileOf(port);
+        d->printer->askForFile = isFilePort(port);
     }
     return h;
 }
 
-HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void*) { return createDeviceContext(driver, false); }
-HDC CreateIC(LPCSTR driver, LPCSTR, LPCSTR, const void*) { return createDeviceContext(driver, true); }
+HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR port, const void* settings) {
+    return createDeviceContext(driver, port, settings, false);
+}
+HDC CreateIC(LPCSTR driver, LPCSTR, LPCSTR port, const void* settings) {
+    return createDeviceContext(driver, port, settings, true);
+}
 
 int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
     DcObj* d = FindDc(dc);
@@ -119,41 +305,46 @@ int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
             return 1;
         case STARTDOC:
             if (p.inDocument) return SP_ERROR;
+            if (p.askForFile) {
+                std::string chosen = fileQuery() ? fileQuery()() : "";
+                if (chosen.empty()) return SP_ERROR;
+                p.outputPath = hostPathOf(chosen);
+            }
+            if (!p.outputPath.empty() && !startPdf(p)) return SP_ERROR;
             p.inDocument = true;
+            p.stopped = false;
             p.document = inData && inCount > 0 ? std::string(static_cast<const char*>(inData), size_t(inCount)) : "";
             p.pageNumber = 0;
             clearPage(p);
             return 1;
         case NEWFRAME: {
             if (!p.inDocument) return SP_ERROR;
-            if (p.abortProc && !p.abortProc(dc, 0)) return SP_ERROR;
             Surface* s = PrinterSurface(*d);
-            ++p.pageNumber;
-            if (s && sink()) {
-                GdiPrintedPage page;
-                page.document = p.document;
-                page.number = p.pageNumber;
-                page.width = s->width;
-                page.height = s->height;
-                page.rgb.resize(size_t(s->width) * size_t(s->height) * 3);
-                for (int y = 0; y < s->height; ++y) {
-                    const uint32_t* row = s->row32(y);
-                    uint8_t* out = page.rgb.data() + size_t(y) * size_t(s->width) * 3;
-                    for (int x = 0; x < s->width; ++x) {
-                        out[3 * x] = GetRValue(row[x]);
-                        out[3 * x + 1] = GetGValue(row[x]);
-                        out[3 * x + 2] = GetBValue(row[x]);
-                    }
-                }
-                sink()(page);
+            bool going = !p.abortProc || p.abortProc(dc, 0);
+            if (going) {
+                ++p.pageNumber;
+                if (s && sink()) sendToSink(p, *s);
+                // A page that could not be drawn for want of memory fails the file rather than leave it blank.
+                going = !p.pdf || (s && writePdfPage(p, dc, *s));
             }
             clearPage(p);
-            return 1;
+            if (going) return 1;
+            // A job stopped by its abort procedure or a failed write ends here, its file removed.
+            p.inDocument = false;
+            p.stopped = true;
+            p.abandon();
+            return SP_ERROR;
         }
-        case ENDDOC:
-        case ABORTDOC:
+        case ENDDOC: {
             if (!p.inDocument) return SP_ERROR;
             p.inDocument = false;
+            clearPage(p);
+            return p.pdf && !finishPdf(p) ? SP_ERROR : 1;
+        }
+        case ABORTDOC:
+            if (!p.inDocument) return p.stopped ? 1 : SP_ERROR;
+            p.inDocument = false;
+            p.abandon();
             clearPage(p);
             return 1;
         case SET_BOUNDS:

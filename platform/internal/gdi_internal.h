@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "gdi.h"
@@ -39,3 +40,7 @@ void GdiSetPaletteChangingHook(std::function<void(HWND realizingWindow)> hook);
 // Asked by SelectPalette(dc, palette, FALSE): may this window realize in the foreground? Default: yes.
 // USER answers "only the active window or its children".
 void GdiSetForegroundQuery(std::function<bool(HWND window)> query);
+
+// ---- The page printer ------------------------------------------------------------------------------------
+// Asks the user where a job printed to the port "FILE:" goes: the file's DOS or host path, "" to cancel.
+void GdiSetPrintFileQuery(std::function<std::string()> query);

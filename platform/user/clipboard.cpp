@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 
+#include "host.h"
 #include "kernel.h"
 #include "wm_internal.h"
 
@@ -113,3 +114,15 @@ void ClipboardWindowGone(uint16_t window) {
 }
 
 }  // namespace wm
+
+std::vector<std::pair<UINT, bool>> PlatformClipboardFormats() {
+    std::vector<std::pair<UINT, bool>> formats;
+    for (const auto& [f, h] : clip().data) formats.emplace_back(f, h != 0);
+    return formats;
+}
+
+void PlatformResetClipboard() {
+    Clipboard& c = clip();
+    for (auto& [f, h] : c.data) freeData(f, h);
+    c = Clipboard{};
+}

@@ -10,6 +10,7 @@ void RegisterSystemClasses() {
     RegisterEditClass();
     RegisterListBoxClass();
     RegisterDialogClass();
+    RegisterPrinterDriver();
 }
 
 }  // namespace wm

@@ -332,5 +332,7 @@ void ModalRestore(const std::vector<uint16_t>& disabled);
 // ---- Built-in control classes (system_classes.cpp) ------------------------------------------------------
 // Registers "STATIC", "BUTTON" and the dialog box class; a class already there is left as it is.
 void RegisterSystemClasses();
+// The page printer's driver module, PDFPRINT, with its set-up dialog.
+void RegisterPrinterDriver();
 
 }  // namespace wm

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "clipboard_steps.h"
 #include "dialogs/settings.h"
 #include "gdi_control.h"
 #include "headless_host.h"
@@ -450,6 +451,7 @@ private:
     Step Wait(const Line& l);
     Step Serve(const Line& l);
     Step Screenshot(const Line& l);
+    Step Clipboard(const Line& l);
     Step Show(const Line& l);
     Step ShowIni(const Line& l);
     bool Idle();
@@ -946,6 +948,30 @@ Runner::Step Runner::Screenshot(const Line& l) {
     return failed_ ? Step::Stop : Step::Continue;
 }
 
+Runner::Step Runner::Clipboard(const Line& l) {
+    const std::vector<std::string>& words = l.words;
+    const std::string what = words.empty() ? "" : Lower(words[0]);
+    const std::string option = words.size() == 3 ? Lower(words[2]) : "";
+    std::string report;
+    bool done = false;
+    if (what == "put" && (words.size() == 2 || option == "palette")) {
+        // A name with a drive letter is a DOS path; others are host paths.
+        std::string path = words[1].size() > 1 && words[1][1] == ':' ? PlatformDosToHost(words[1]) : words[1];
+        done = PutBitmapFileOnClipboard(path, option == "palette", report);
+    } else if (what == "save" && (words.size() == 2 || option == "bitmap")) {
+        done = SaveClipboardPicture(ScreenshotPath(words[1]), option == "bitmap", report);
+        if (!done) report = "cannot write " + words[1];
+    } else {
+        report = "clipboard put FILE.BMP [palette] | clipboard save FILE.bmp [bitmap]";
+    }
+    if (!done) {
+        Fail(report);
+        return Step::Stop;
+    }
+    out_ << report << "\n";
+    return Step::Continue;
+}
+
 Runner::Step Runner::ShowIni(const Line& l) {
     const std::vector<std::string>& words = l.words;
     if (words.size() != 4) {
@@ -986,6 +1012,8 @@ Runner::Step Runner::Show(const Line& l) {
             DescribeDialog(dialog, out_);
         else
             out_ << "dialog: none\n";
+    } else if (what == "clipboard") {
+        out_ << DescribeClipboard() << "\n";
     } else if (what == "help") {
         HelpViewerState help = PlatformHelpViewer();
         if (help.open)
@@ -993,7 +1021,7 @@ Runner::Step Runner::Show(const Line& l) {
         else
             out_ << "help: closed\n";
     } else {
-        Fail("show [caption|window|scroll|menu [ITEM]|cursor|windows|dialog|help|ini FILE SECTION KEY]");
+        Fail("show [caption|window|scroll|menu [ITEM]|cursor|windows|dialog|help|clipboard|ini FILE SECTION KEY]");
     }
     return failed_ ? Step::Stop : Step::Continue;
 }
@@ -1024,6 +1052,7 @@ const Runner::Verb Runner::kVerbs[] = {
     {"wait", nullptr, When::Running, &Runner::Wait},
     {"serve", nullptr, When::Running, &Runner::Serve},
     {"screenshot", nullptr, When::Running, &Runner::Screenshot},
+    {"clipboard", nullptr, When::Always, &Runner::Clipboard},
 };
 
 const Runner::Verb* Runner::FindVerb(const std::string& command, const std::string& object) {
@@ -1142,6 +1171,7 @@ ScriptResult Runner::Run() {
     }
     HeadlessHost& host = PlatformHeadlessHost();
     PlatformSetHost(&host);
+    PlatformResetClipboard();
     host.SetTime(0);
     host.ClearBeeps();
     GdiResetDisplay();
