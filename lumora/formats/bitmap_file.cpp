@@ -12,6 +12,7 @@
 #include "gif_reader.h"
 #include "image/packed_dib.h"
 #include "pcx_reader.h"
+#include "row_sink.h"
 
 int16_t FileRowsTopDown;
 int16_t FileRowsConverted;
@@ -27,6 +28,7 @@ constexpr uint64_t kMaxBlock = 0x7FFFFFFF;  // pixel offsets are 32-bit and posi
 
 char failure[96];
 DecodeResult lastDecodeResult = DecodeResult::ok;
+MissingRows lastMissingRows;
 
 HGLOBAL fail(const char* format, ...) {
     va_list args;
@@ -135,6 +137,8 @@ void turnRowsOver(BYTE* pixels, DWORD stride, LONG height) {
 const char* ImageReadFailure() { return failure; }
 
 DecodeResult LastDecodeResult() { return lastDecodeResult; }
+
+MissingRows LastMissingRows() { return lastMissingRows; }
 
 HGLOBAL ReadImageHeader(HFILE file) {
     failure[0] = 0;
@@ -340,6 +344,7 @@ HGLOBAL ReadImageHeader(HFILE file) {
 HGLOBAL LoadImageFile(LPCSTR fileName) {
     failure[0] = 0;
     lastDecodeResult = DecodeResult::ok;
+    lastMissingRows = MissingRows{};
     OFSTRUCT of;
     HFILE file = OpenFile(fileName, &of, OF_READ);
     if (file == HFILE_ERROR) {
@@ -383,6 +388,8 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
     BYTE* pixels = p + h.biSize + tableBytes;
 
     // Pixel data that ends early is not an error: the rows not read stay zero.
+    lastMissingRows.height = h.biHeight;
+    LONG firstMissing = h.biHeight;  // from the top, in a picture whose rows come top-down
     if (FileIsGif) {
         if (DecodeToScreen) {
             GifDecodePending = 1;
@@ -390,16 +397,31 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
             EnterBusy(MainWindow);
             lastDecodeResult = DecodeGif(file, pixels, FALSE, HDC(), &h, HGLOBAL());
             LeaveBusy(MainWindow);
+            if (lastDecodeResult != DecodeResult::ok) firstMissing = GifImage.firstMissingRow;
         }
     } else if (FileIsPcx) {
         lastDecodeResult = DecodePcx(file, pixels, &h);
-    } else if (FileRowsConverted) {
-        LONG rowsRead = 0;
-        lastDecodeResult = readConvertedRows(file, pixels, h, rowsRead);
-        if (FileRowsTopDown) turnRowsOver(pixels, RowStride(h.biWidth, h.biBitCount), h.biHeight);
+        if (lastDecodeResult != DecodeResult::ok) firstMissing = PcxReader.firstMissingRow;
     } else {
-        if (ReadHuge(file, pixels, h.biSizeImage) != h.biSizeImage) lastDecodeResult = DecodeResult::endOfData;
-        if (FileRowsTopDown) turnRowsOver(pixels, RowStride(h.biWidth, h.biBitCount), h.biHeight);
+        // Bitmap rows: those the file holds whole are read, bottom-up unless the file stores them top-down.
+        LONG rowsRead = h.biHeight;
+        const DWORD stride = RowStride(h.biWidth, h.biBitCount);
+        if (FileRowsConverted) {
+            lastDecodeResult = readConvertedRows(file, pixels, h, rowsRead);
+        } else if (ReadHuge(file, pixels, h.biSizeImage) != h.biSizeImage) {
+            lastDecodeResult = DecodeResult::endOfData;
+            rowsRead = LONG(std::min<uint64_t>(uint64_t(std::max<LONG>(fileLength - position, 0)) / stride,
+                                               uint64_t(h.biHeight)));
+        }
+        if (FileRowsTopDown) turnRowsOver(pixels, stride, h.biHeight);
+        if (rowsRead < h.biHeight) {
+            lastMissingRows.first = FileRowsTopDown ? rowsRead : 0;
+            lastMissingRows.count = h.biHeight - rowsRead;
+        }
+    }
+    if (firstMissing < h.biHeight) {
+        lastMissingRows.first = firstMissing;
+        lastMissingRows.count = h.biHeight - firstMissing;
     }
     GlobalUnlock(block);
     _lclose(file);

@@ -53,3 +53,13 @@ const char* ImageReadFailure();
 // How the pixel data of the last picture LoadImageFile returned was read: ok also when the GIF decoding was
 // left to the first paint; end of data when a bitmap file's pixels ended early (their missing rows are zero).
 DecodeResult LastDecodeResult();
+
+// The rows, counted from 0 at the top, that the picture LoadImageFile returned last lacks because its pixel data
+// ended early or broke its format's rules: `count` rows from `first` (those of an interlaced GIF from `first` on
+// are incomplete rather than all missing); count 0 when the data was read whole.
+struct MissingRows {
+    LONG first = 0;
+    LONG count = 0;
+    LONG height = 0;  // the picture's
+};
+MissingRows LastMissingRows();
