@@ -460,6 +460,10 @@ bool gifIndexesFit(HGLOBAL dib, std::string& why) {
             worst = std::max(worst, value);
         }
     GlobalUnlock(dib);
+    if (colours < 2) {
+        why = "a GIF colour table needs 2 colours at least; the picture has " + std::to_string(colours);
+        return false;
+    }
     if (worst < entries) return true;
     why = "pixel value " + std::to_string(worst) + " is beyond the GIF colour table of " + std::to_string(entries) +
           " entries (the picture has " + std::to_string(colours) + " colours)";
@@ -554,6 +558,9 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
     }
 
     int result = kDone;
+    // A file this run made and could not finish is not left behind.
+    std::error_code ignored;
+    const bool outExisted = out == "-" || std::filesystem::exists(hostPath(out), ignored);
     BITMAPINFOHEADER h = headerOf(dib);
     if ((toGif || toPcx) && (h.biBitCount > 8 || h.biCompression != BI_RGB)) {
         result = failure(out, h.biBitCount > 8 ? std::string(toGif ? "GIF" : "PCX") +
@@ -584,6 +591,7 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
             if (!ok) result = failure(out, "cannot write the file");
         }
     }
+    if (result != kDone && !outExisted) std::filesystem::remove(hostPath(out), ignored);
     GlobalFree(dib);
     return whole ? result : kFailed;
 }

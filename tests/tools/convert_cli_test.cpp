@@ -214,15 +214,29 @@ TEST_F(ConvertCliTest, DamagedInputIsReportedAndWhatWasReadIsWritten) {
 }
 
 TEST_F(ConvertCliTest, AGifRefusedForItsPixelsLeavesNoFile) {
-    bmptest::BmpSpec s = Picture();
-    s.clrUsed = 5, s.table = bmptest::Table(5);
-    s.pixels[1] = 9;  // beyond the 8 entries of the table a GIF of 5 colours has
-    Outcome r = Convert(WriteBmp(s) + " " + Path("out.gif"), true);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("pixel value 9 is beyond the GIF colour table of 8 entries"), std::string::npos) << r.out;
-    EXPECT_FALSE(fs::exists(dir_ / "out.gif"));
-    s.pixels[1] = 7;  // a black filler entry of the table: written
-    EXPECT_EQ(Convert(WriteBmp(s) + " " + Path("out.gif")).status, 0);
+    struct {
+        uint32_t colours;
+        uint8_t pixel;
+        const char* reason;  // nullptr: written
+    } cases[] = {
+        {5, 9, "pixel value 9 is beyond the GIF colour table of 8 entries"},
+        {5, 7, nullptr},  // a black filler entry of the table
+        {1, 0, "a GIF colour table needs 2 colours at least; the picture has 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colours);
+        bmptest::BmpSpec s = Picture();
+        s.clrUsed = c.colours, s.table = bmptest::Table(int(c.colours));
+        std::fill(s.pixels.begin(), s.pixels.end(), 0);
+        s.pixels[1] = c.pixel;
+        fs::remove(dir_ / "out.gif");
+        Outcome r = Convert(WriteBmp(s) + " " + Path("out.gif"), true);
+        EXPECT_EQ(r.status, c.reason ? 1 : 0);
+        EXPECT_EQ(fs::exists(dir_ / "out.gif"), !c.reason);
+        if (c.reason) {
+            EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+        }
+    }
 }
 
 TEST_F(ConvertCliTest, InfoShowsHeaderAndChecksum) {
