@@ -115,16 +115,22 @@ int32_t roomBeforeService(void* target) {
     return std::max<int32_t>(1, w.sink->serveInterval + 1 - w.sink->serveCounter);
 }
 
+// Rows of an image `height` rows high that an interlace pass holds.
+int32_t rowsInPass(int pass, int32_t height) {
+    const InterlacePass& p = kInterlacePass[pass];
+    return height > p.firstRow ? (height - p.firstRow + p.step - 1) / p.step : 0;
+}
+
 // Image rows, in the file's order, that the data filled whole.
 int32_t rowsFilled(const ImageWindow& w) {
     if (w.finished) return w.imageHeight;
-    if (w.straight) return int32_t((uint32_t(w.imageWidth) * uint32_t(w.imageHeight) - w.straightLeft) / uint32_t(w.imageWidth));
+    if (w.straight) {
+        const uint32_t placed = uint32_t(w.imageWidth) * uint32_t(w.imageHeight) - w.straightLeft;
+        return int32_t(placed / uint32_t(w.imageWidth));
+    }
     if (!w.interlaced) return w.row;
     int32_t filled = 0;
-    for (int pass = 0; pass < w.pass; ++pass) {
-        const InterlacePass& p = kInterlacePass[pass];
-        if (w.imageHeight > p.firstRow) filled += (w.imageHeight - p.firstRow + p.step - 1) / p.step;
-    }
+    for (int pass = 0; pass < w.pass; ++pass) filled += rowsInPass(pass, w.imageHeight);
     return filled + (w.row - kInterlacePass[w.pass].firstRow) / kInterlacePass[w.pass].step;
 }
 
@@ -143,7 +149,7 @@ int32_t firstMissingRow(const ImageWindow& w, int32_t screenHeight) {
                     index += (first - p.firstRow) / p.step;
                     break;
                 }
-                if (w.imageHeight > p.firstRow) index += (w.imageHeight - p.firstRow + p.step - 1) / p.step;
+                index += rowsInPass(pass, w.imageHeight);
             }
             if (index >= filled) break;
         }

@@ -238,7 +238,8 @@ TEST_F(BitmapFileTest, SmallCoreHeaderFilesShorterThanAnInfoHeader) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits) +
                      (c.fileHeader ? "" : " bare"));
         BmpSpec s;
-        s.fileHeader = c.fileHeader, s.headerSize = 12, s.width = c.width, s.height = c.height, s.bits = uint16_t(c.bits);
+        s.fileHeader = c.fileHeader, s.headerSize = 12, s.width = c.width, s.height = c.height;
+        s.bits = uint16_t(c.bits);
         const int colors = c.bits == 24 ? 0 : 1 << c.bits;
         s.table = Table(colors, 3);
         s.pixels = Ramp(size_t(testsupport::DibStride(c.width, c.bits)) * size_t(c.height), 7);

@@ -354,7 +354,8 @@ TEST(BmpReaderInterop, ImageMagickBitmapsOfEveryDepthReadAsItReadsThem) {
         for (int i = 0; i < width * height; ++i) {
             seed = seed * 1664525 + 1013904223;
             const uint32_t colour = (seed >> 8) % uint32_t(c.colours) * 2654435761u;
-            for (int k = 0; k < 3; ++k) ppm.push_back(c.colours == 2 ? char(colour & 1 ? 255 : 0) : char(colour >> (8 * k)));
+            for (int k = 0; k < 3; ++k)
+                ppm.push_back(c.colours == 2 ? char(colour & 1 ? 255 : 0) : char(colour >> (8 * k)));
         }
         testsupport::WriteFileBytes(dir / "in.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
         const fs::path bmp = dir / "im.bmp";
