@@ -196,13 +196,16 @@ TEST_F(ConvertCliTest, DamagedInputIsReportedAndWhatWasReadIsWritten) {
         // A PCX file cut short lost its palette at the end too: its rows keep their indexes, not their colours.
         const bool colours = std::string(c.name) != "cut.pcx";
         const size_t rowBytes = 16 * 3;
+        auto sameRow = [&](int y) {
+            return std::equal(part.rgb.begin() + long(size_t(y) * rowBytes),
+                              part.rgb.begin() + long(size_t(y + 1) * rowBytes),
+                              whole.rgb.begin() + long(size_t(y) * rowBytes));
+        };
+        // The first row named is missing at least a part.
+        EXPECT_TRUE(!colours || !sameRow(first)) << "row " << first;
         for (int y = 0; y < 12; ++y) {
             const bool read = bottomUp ? y >= 5 : y < first;
-            if (!read || !colours) continue;
-            EXPECT_TRUE(std::equal(part.rgb.begin() + long(size_t(y) * rowBytes),
-                                   part.rgb.begin() + long(size_t(y + 1) * rowBytes),
-                                   whole.rgb.begin() + long(size_t(y) * rowBytes)))
-                << "row " << y;
+            EXPECT_TRUE(!read || !colours || sameRow(y)) << "row " << y;
         }
         fs::remove(dir_ / "part.ppm");
 
