@@ -2,6 +2,7 @@
 //   lumora-convert --info FILE
 //   lumora-convert [STEP...] IN OUT      (OUT: *.bmp, *.gif, *.pcx, *.ppm, or - for a PPM on standard output)
 // Exit codes: 0 done, 1 the picture could not be read, converted or written, 2 usage.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cctype>
@@ -53,6 +54,7 @@ enum class OutputFormat { kFromName, kBmp, kGif, kPcx };
 struct OutputChoice {
     OutputFormat format = OutputFormat::kFromName;
     bool keepAspect = false;
+    bool strict = false;  // damaged input is written nowhere
 };
 OutputChoice Output;
 
@@ -327,6 +329,8 @@ const std::vector<StepOption>& stepOptions() {
         {"--resize", 1, "WxH, xN or /N: resize by replicating or dropping pixels", makeResize},
         {"--keep-aspect", 0, "--resize WxH fits the picture inside WxH",
          [](const std::vector<std::string>&, Step&, std::string&) { return Output.keepAspect = true, true; }},
+        {"--strict", 0, "write nothing when the input's pixel data is cut short or damaged",
+         [](const std::vector<std::string>&, Step&, std::string&) { return Output.strict = true, true; }},
         {"--dither", 1, "vga|mono|altvga|winvga: reduce to 16 colours or black and white", makeDither},
         {"--crop", 1, "X,Y,W,H: keep only this rectangle (clamped to the picture)", makeCrop},
         {"--mirror", 0, "exchange left and right", inPlace(MirrorDib)},
@@ -417,6 +421,56 @@ const char* decodeResultName(DecodeResult result) {
     return "unknown";
 }
 
+// Says on standard error what was wrong with the pixel data of the picture loaded last and which rows it
+// lacks. True when the data was read whole.
+bool readWhole(const std::string& in) {
+    const DecodeResult result = LastDecodeResult();
+    if (result == DecodeResult::ok) return true;
+    const MissingRows missing = LastMissingRows();
+    std::string why = decodeResultName(result);
+    if (missing.count == 1) {
+        why += ": row " + std::to_string(missing.first) + " of " + std::to_string(missing.height);
+        why += " (0 is the top) is missing";
+    } else if (missing.count > 1) {
+        why += ": rows " + std::to_string(missing.first) + " to " + std::to_string(missing.first + missing.count - 1);
+        why += " of " + std::to_string(missing.height) + " (0 is the top) are missing";
+    }
+    why += Output.strict ? "; nothing written" : "; the rest is written";
+    failure(in, why);
+    return false;
+}
+
+// A GIF pixel must name an entry of the table the writer makes (2^b entries for a picture of n colours,
+// 2^(b-1) < n <= 2^b); an index beyond it would read back as a control code.
+bool gifIndexesFit(HGLOBAL dib, std::string& why) {
+    BITMAPINFOHEADER h = headerOf(dib);
+    if (h.biBitCount > 8) return true;
+    const auto* base = static_cast<const BYTE*>(GlobalLock(dib));
+    const UINT colours = ColorCount(base);
+    UINT entries = 2;
+    while (entries < colours) entries *= 2;
+    const BYTE* pixels = DibPixels(const_cast<BYTE*>(base));
+    const DWORD stride = RowStride(DWORD(h.biWidth), h.biBitCount);
+    UINT worst = 0;
+    for (LONG y = 0; y < h.biHeight; ++y)
+        for (LONG x = 0; x < h.biWidth; ++x) {
+            const BYTE* row = pixels + DWORD(y) * stride;
+            const UINT bits = h.biBitCount;
+            const UINT value = bits == 8 ? row[x] : (row[x * LONG(bits) / 8] >> (8 - bits - (x * LONG(bits)) % 8)) &
+                                                        ((1u << bits) - 1);
+            worst = std::max(worst, value);
+        }
+    GlobalUnlock(dib);
+    if (colours < 2) {
+        why = "a GIF colour table needs 2 colours at least; the picture has " + std::to_string(colours);
+        return false;
+    }
+    if (worst < entries) return true;
+    why = "pixel value " + std::to_string(worst) + " is beyond the GIF colour table of " + std::to_string(entries) +
+          " entries (the picture has " + std::to_string(colours) + " colours)";
+    return false;
+}
+
 // `path` is read; `name` is how the user named it.
 int showInfo(const std::string& path, const std::string& name) {
     HGLOBAL dib = load(path);
@@ -476,6 +530,11 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
 
     HGLOBAL dib = load(inPath);
     if (!dib) return failure(in, ImageReadFailure());
+    const bool whole = readWhole(in);
+    if (!whole && Output.strict) {
+        GlobalFree(dib);
+        return kFailed;
+    }
     for (const Step& step : steps) {
         std::string why;
         if (step.apply && !step.apply(dib, why)) {
@@ -514,6 +573,9 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
     }
     const std::string target = toStdout ? staged.path() : hostPath(out);
     int result = kDone;
+    // A file this run made and could not finish is not left behind.
+    std::error_code ignored;
+    const bool outExisted = out == "-" || std::filesystem::exists(hostPath(out), ignored);
     BITMAPINFOHEADER h = headerOf(dib);
     if ((toGif || toPcx) && (h.biBitCount > 8 || h.biCompression != BI_RGB)) {
         result = failure(outName, h.biBitCount > 8 ? std::string(toGif ? "GIF" : "PCX") +
@@ -522,7 +584,9 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
                                                          "-bit picture first (--bpp 8, --dither vga or --dither mono)"
                                                    : "RLE pictures cannot be written as GIF or PCX");
     } else if (toGif) {
-        if (!WriteGifFile(target.c_str(), dib)) result = failure(outName, "cannot write the GIF file");
+        std::string why;
+        if (!gifIndexesFit(dib, why)) result = failure(outName, why);
+        else if (!WriteGifFile(target.c_str(), dib)) result = failure(outName, "cannot write the GIF file");
     } else if (toPcx) {
         if (!WritePcxFile(target.c_str(), dib)) result = failure(outName, "cannot write the PCX file");
     } else if (toBmp) {
@@ -545,8 +609,9 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
     }
     if (result == kDone && toStdout && !toPpm && !staged.CopyTo(stdout))
         result = failure(outName, std::strerror(errno));
+    if (result != kDone && !outExisted) std::filesystem::remove(hostPath(out), ignored);
     GlobalFree(dib);
-    return result;
+    return whole ? result : kFailed;
 }
 
 }  // namespace

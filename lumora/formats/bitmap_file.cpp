@@ -12,8 +12,10 @@
 #include "gif_reader.h"
 #include "image/packed_dib.h"
 #include "pcx_reader.h"
+#include "row_sink.h"
 
 int16_t FileRowsTopDown;
+int16_t FileRowsConverted;
 int16_t FileIsGif;
 int16_t FileIsPcx;
 int16_t GifDecodePending;
@@ -26,6 +28,7 @@ constexpr uint64_t kMaxBlock = 0x7FFFFFFF;  // pixel offsets are 32-bit and posi
 
 char failure[96];
 DecodeResult lastDecodeResult = DecodeResult::ok;
+MissingRows lastMissingRows;
 
 HGLOBAL fail(const char* format, ...) {
     va_list args;
@@ -37,8 +40,82 @@ HGLOBAL fail(const char* format, ...) {
 
 bool supportedBitCount(unsigned bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24; }
 
-// Entries a picture of this depth can use; a 24-bit picture may carry up to 256 as a palette hint.
-DWORD maxColors(unsigned bits) { return bits == 24 ? 256 : DWORD(1) << bits; }
+// Compressions that give each channel of a 16 or 32-bit pixel a mask: three masks, or four with alpha.
+constexpr DWORD kBitFields = 3;
+constexpr DWORD kAlphaBitFields = 6;
+
+// Header sizes read: the core header (12), the OS/2 2.x header (16 or 64) and the info header with its later
+// extensions (40, 52, 56, 108, 124). All but the core header begin with the info header's fields.
+bool knownHeaderSize(DWORD size) {
+    return size == 12 || size == 16 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 ||
+           size == 124;
+}
+
+// How the rows of the bitmap file read last are stored when they are 16 or 32 bits a pixel: each channel
+// under its mask. They are widened to 24-bit rows on load.
+struct SourceRows {
+    int bits = 0;         // 0: the file's rows are the block's rows
+    DWORD masks[3] = {};  // red, green, blue
+    DWORD alphaMask = 0;  // 0: every pixel is opaque
+};
+SourceRows sourceRows;
+
+// A channel under `mask` scaled to 0..255, rounded to the nearest.
+BYTE scaledChannel(DWORD pixel, DWORD mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const uint64_t top = mask >> shift;
+    const uint64_t value = (pixel & mask) >> shift;
+    return BYTE((value * 255 + top / 2) / top);
+}
+
+// Reads the file's 16 or 32-bit rows into 24-bit rows; the rows not in the file stay zero and `rowsRead` counts
+// the others. A picture with transparent parts shows them over black, as the window's background; one whose
+// alpha is 0 everywhere carries no alpha at all and is opaque.
+DecodeResult readConvertedRows(HFILE file, BYTE* pixels, const BITMAPINFOHEADER& h, LONG& rowsRead) {
+    const SourceRows& source = sourceRows;
+    const DWORD sourceStride = RowStride(DWORD(h.biWidth), WORD(source.bits));
+    const DWORD stride = RowStride(DWORD(h.biWidth), 24);
+    HGLOBAL rowBlock = GlobalAlloc(GMEM_MOVEABLE, sourceStride);
+    auto* row = rowBlock ? static_cast<BYTE*>(GlobalLock(rowBlock)) : nullptr;
+    if (!row) {
+        if (rowBlock) GlobalFree(rowBlock);
+        return DecodeResult::stopped;
+    }
+    const LONG start = _llseek(file, 0, FILE_CURRENT);
+    bool someAlpha = false, someTransparent = false;
+    rowsRead = 0;
+    for (; rowsRead < h.biHeight && ReadHuge(file, row, sourceStride) == sourceStride; ++rowsRead) {
+        BYTE* out = pixels + DWORD(rowsRead) * stride;
+        LittleEndianReader in(row, sourceStride);
+        for (LONG x = 0; x < h.biWidth; ++x, out += 3) {
+            const DWORD pixel = source.bits == 16 ? in.u16() : in.u32();
+            out[0] = scaledChannel(pixel, source.masks[2]);
+            out[1] = scaledChannel(pixel, source.masks[1]);
+            out[2] = scaledChannel(pixel, source.masks[0]);
+            const DWORD alpha = pixel & source.alphaMask;
+            someAlpha = someAlpha || alpha != 0;
+            someTransparent = someTransparent || alpha != source.alphaMask;
+        }
+    }
+    if (someAlpha && someTransparent && _llseek(file, start, FILE_BEGIN) == start) {
+        for (LONG y = 0; y < rowsRead && ReadHuge(file, row, sourceStride) == sourceStride; ++y) {
+            BYTE* out = pixels + DWORD(y) * stride;
+            LittleEndianReader in(row, sourceStride);
+            for (LONG x = 0; x < h.biWidth; ++x) {
+                const DWORD alpha = scaledChannel(source.bits == 16 ? in.u16() : in.u32(), source.alphaMask);
+                for (int c = 0; c < 3; ++c, ++out) *out = BYTE((*out * alpha + 127) / 255);
+            }
+        }
+    }
+    GlobalUnlock(rowBlock);
+    GlobalFree(rowBlock);
+    return rowsRead < h.biHeight ? DecodeResult::endOfData : DecodeResult::ok;
+}
+
+// Entries a picture of this depth can use; a deeper picture may carry up to 256 as a palette hint.
+DWORD maxColors(unsigned bits) { return bits >= 16 ? 256 : DWORD(1) << bits; }
 
 // Checks a completed header copy before pixels are placed behind it, whoever built it.
 bool pixelAreaIsSound(const BITMAPINFOHEADER& h) {
@@ -61,9 +138,13 @@ const char* ImageReadFailure() { return failure; }
 
 DecodeResult LastDecodeResult() { return lastDecodeResult; }
 
+MissingRows LastMissingRows() { return lastMissingRows; }
+
 HGLOBAL ReadImageHeader(HFILE file) {
     failure[0] = 0;
     FileRowsTopDown = 0;
+    FileRowsConverted = 0;
+    sourceRows = SourceRows{};
     const LONG start = _llseek(file, 0, FILE_CURRENT);
     const LONG end = start < 0 ? -1 : _llseek(file, 0, FILE_END);
     if (end < 0 || _llseek(file, start, FILE_BEGIN) != start) return fail("cannot read the file");
@@ -102,26 +183,27 @@ HGLOBAL ReadImageHeader(HFILE file) {
     const LONG headerStart = start + (fileHeader ? LONG(sizeof head) : 0);
     _llseek(file, headerStart, FILE_BEGIN);
 
-    // A core header (12 bytes) or an info header (40 bytes):
-    //    0  4  size of the header: 12 or 40
+    // A core header (12 bytes) or an info header (40 bytes, or more with the fields of later versions):
+    //    0  4  size of the header
     //          core header                     info header
     //    4  2  width                      4  4  width
     //    6  2  height                     8  4  height, negative for rows stored top-down
     //    8  2  planes                    12  2  planes
     //   10  2  bits per pixel            14  2  bits per pixel
-    //                                    16  4  compression: BI_RGB, BI_RLE8, BI_RLE4
+    //                                    16  4  compression: BI_RGB, BI_RLE8, BI_RLE4, bit fields (3, 6)
     //                                    20  4  size of the pixel data
     //                                    24  8  pixels per metre, horizontal and vertical
     //                                    32  4  colours used
     //                                    36  4  colours important
-    // The colour table follows: 3-byte entries (blue, green, red) after a core header, 4-byte after an info
-    // header.
+    //                                    40 16  masks of red, green, blue and alpha (headers of 52 bytes on)
+    // The colour table follows: 3-byte entries (blue, green, red) after a core header, 4-byte after the others;
+    // behind a 40-byte header with bit fields, the masks come first.
     // The size comes first and says how much header follows, so a small core-header file is read whole.
-    BYTE raw[40] = {};
+    BYTE raw[124] = {};
     const UINT got = _lread(file, raw, 4);
     LittleEndianReader in(raw, sizeof raw);
     const DWORD headerSize = got == 4 ? in.u32() : 0;
-    if (headerSize == 12 || headerSize == 40) {
+    if (knownHeaderSize(headerSize)) {
         if (_lread(file, raw + 4, UINT(headerSize - 4)) != headerSize - 4)
             return fail("file too short for a bitmap header");
     } else if (got != 4 && fileHeader) {
@@ -135,7 +217,7 @@ HGLOBAL ReadImageHeader(HFILE file) {
         h.biHeight = in.u16();
         h.biPlanes = in.u16();
         h.biBitCount = in.u16();
-    } else if (headerSize == 40) {
+    } else if (knownHeaderSize(headerSize)) {
         h.biWidth = in.i32();
         h.biHeight = in.i32();
         h.biPlanes = in.u16();
@@ -158,19 +240,50 @@ HGLOBAL ReadImageHeader(HFILE file) {
         return fail("not a BMP, GIF or PCX file");
     }
 
+    // Rows of 16 or 32 bits: masks from the header, from behind a 40-byte header, or the standard ones.
+    const bool os2 = headerSize == 16 || headerSize == 64;  // there compression 3 is another coding
+    const bool deepRows = h.biBitCount == 16 || h.biBitCount == 32;
+    const bool bitFields = !os2 && (h.biCompression == kBitFields || h.biCompression == kAlphaBitFields);
+    UINT maskBytes = 0;  // masks stored between the header and the colour table
+    if (deepRows && (h.biCompression == BI_RGB || bitFields)) {
+        SourceRows& source = sourceRows;
+        source.bits = h.biBitCount;
+        if (!bitFields) {
+            const DWORD standard16[3] = {0x7C00, 0x03E0, 0x001F}, standard32[3] = {0xFF0000, 0xFF00, 0xFF};
+            std::memcpy(source.masks, h.biBitCount == 16 ? standard16 : standard32, sizeof source.masks);
+            // A header of 56 bytes or more names the alpha bits even for the standard colour masks.
+            if (headerSize >= 56 && !os2) source.alphaMask = LittleEndianReader(raw + 52, 4).u32();
+        } else {
+            // The alpha mask is there with four masks behind the header, or in a header of 56 bytes or more.
+            BYTE behind[16] = {};
+            LittleEndianReader masks(raw + 40, headerSize >= 56 ? 16 : 12);
+            if (headerSize == 40) {
+                maskBytes = h.biCompression == kAlphaBitFields ? 16 : 12;
+                if (_lread(file, behind, maskBytes) != maskBytes) return fail("file too short for its masks");
+                masks = LittleEndianReader(behind, maskBytes);
+            }
+            for (DWORD& mask : source.masks) mask = masks.u32();
+            source.alphaMask = masks.u32();
+            if (!masks.ok()) source.alphaMask = 0;
+        }
+        // The colour table of such a file is a hint for the display at most.
+        declaredColors = h.biClrUsed > 0xFFFF ? h.biClrUsed : h.biClrUsed & 0xFFFF;
+    }
+
     if (h.biWidth < 1 || h.biWidth > kMaxDimension)
         return fail("width %ld out of range", static_cast<long>(h.biWidth));
     if (h.biHeight == 0 || h.biHeight > kMaxDimension || h.biHeight < -kMaxDimension)
         return fail("height %ld out of range", static_cast<long>(h.biHeight));
-    if (!supportedBitCount(h.biBitCount)) return fail("%u bits per pixel not supported", unsigned(h.biBitCount));
+    if (!supportedBitCount(h.biBitCount) && !deepRows)
+        return fail("%u bits per pixel not supported", unsigned(h.biBitCount));
     const bool compressionFits = h.biCompression == BI_RGB || (h.biCompression == BI_RLE8 && h.biBitCount == 8) ||
-                                 (h.biCompression == BI_RLE4 && h.biBitCount == 4);
+                                 (h.biCompression == BI_RLE4 && h.biBitCount == 4) || (bitFields && deepRows);
     if (!compressionFits)
         return fail("compression %lu not supported at %u bits per pixel",
                     static_cast<unsigned long>(h.biCompression), unsigned(h.biBitCount));
     if (h.biHeight < 0) {
         // Rows stored top-down: the block holds them bottom-up like every other picture.
-        if (h.biCompression != BI_RGB) return fail("compressed pixels cannot be stored top-down");
+        if (h.biCompression != BI_RGB && !bitFields) return fail("compressed pixels cannot be stored top-down");
         h.biHeight = -h.biHeight;
         FileRowsTopDown = 1;
     }
@@ -183,11 +296,18 @@ HGLOBAL ReadImageHeader(HFILE file) {
 
     const uint64_t rowBytes = uint64_t(RowStride(h.biWidth, h.biBitCount)) * DWORD(h.biHeight);
     const uint64_t fileLength = uint64_t(end);
-    if (h.biCompression == BI_RGB) {
+    if (h.biCompression == BI_RGB || sourceRows.bits) {
         // Every row must lie in the block, whatever the header claims; a short file leaves rows zero.
         if (h.biSizeImage < rowBytes) h.biSizeImage = DWORD(rowBytes);
         else if (h.biSizeImage > rowBytes && h.biSizeImage > fileLength)
             return fail("pixel data size %lu larger than the file", static_cast<unsigned long>(h.biSizeImage));
+        if (sourceRows.bits) {
+            // The block holds the pixels widened to 24 bits.
+            h.biBitCount = 24;
+            h.biCompression = BI_RGB;
+            h.biSizeImage = RowStride(h.biWidth, 24) * DWORD(h.biHeight);
+            FileRowsConverted = 1;
+        }
     } else if (h.biSizeImage == 0) {
         // A compressed stream longer than the file is refused when the pixels are loaded; its header can still
         // be read.
@@ -204,7 +324,7 @@ HGLOBAL ReadImageHeader(HFILE file) {
         return fail("not enough memory");
     }
     std::memcpy(p, &h, sizeof h);
-    _llseek(file, headerStart + LONG(headerSize), FILE_BEGIN);
+    _llseek(file, headerStart + LONG(headerSize + maskBytes), FILE_BEGIN);
     if (colors > 0) {
         // A short table leaves the missing entries zero.
         BYTE* table = p + 40;
@@ -224,6 +344,7 @@ HGLOBAL ReadImageHeader(HFILE file) {
 HGLOBAL LoadImageFile(LPCSTR fileName) {
     failure[0] = 0;
     lastDecodeResult = DecodeResult::ok;
+    lastMissingRows = MissingRows{};
     OFSTRUCT of;
     HFILE file = OpenFile(fileName, &of, OF_READ);
     if (file == HFILE_ERROR) {
@@ -267,6 +388,8 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
     BYTE* pixels = p + h.biSize + tableBytes;
 
     // Pixel data that ends early is not an error: the rows not read stay zero.
+    lastMissingRows.height = h.biHeight;
+    LONG firstMissing = h.biHeight;  // from the top, in a picture whose rows come top-down
     if (FileIsGif) {
         if (DecodeToScreen) {
             GifDecodePending = 1;
@@ -274,12 +397,31 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
             EnterBusy(MainWindow);
             lastDecodeResult = DecodeGif(file, pixels, FALSE, HDC(), &h, HGLOBAL());
             LeaveBusy(MainWindow);
+            if (lastDecodeResult != DecodeResult::ok) firstMissing = GifImage.firstMissingRow;
         }
     } else if (FileIsPcx) {
         lastDecodeResult = DecodePcx(file, pixels, &h);
+        if (lastDecodeResult != DecodeResult::ok) firstMissing = PcxReader.firstMissingRow;
     } else {
-        if (ReadHuge(file, pixels, h.biSizeImage) != h.biSizeImage) lastDecodeResult = DecodeResult::endOfData;
-        if (FileRowsTopDown) turnRowsOver(pixels, RowStride(h.biWidth, h.biBitCount), h.biHeight);
+        // Bitmap rows: those the file holds whole are read, bottom-up unless the file stores them top-down.
+        LONG rowsRead = h.biHeight;
+        const DWORD stride = RowStride(h.biWidth, h.biBitCount);
+        if (FileRowsConverted) {
+            lastDecodeResult = readConvertedRows(file, pixels, h, rowsRead);
+        } else if (ReadHuge(file, pixels, h.biSizeImage) != h.biSizeImage) {
+            lastDecodeResult = DecodeResult::endOfData;
+            rowsRead = LONG(std::min<uint64_t>(uint64_t(std::max<LONG>(fileLength - position, 0)) / stride,
+                                               uint64_t(h.biHeight)));
+        }
+        if (FileRowsTopDown) turnRowsOver(pixels, stride, h.biHeight);
+        if (rowsRead < h.biHeight) {
+            lastMissingRows.first = FileRowsTopDown ? rowsRead : 0;
+            lastMissingRows.count = h.biHeight - rowsRead;
+        }
+    }
+    if (firstMissing < h.biHeight) {
+        lastMissingRows.first = firstMissing;
+        lastMissingRows.count = h.biHeight - firstMissing;
     }
     GlobalUnlock(block);
     _lclose(file);

@@ -8,7 +8,7 @@
 
 // Reads header and colour table from the file's current position into an InfoBlock with a 40-byte header.
 // Leaves the file at the pixel data (bitmap files) or where the GIF or PCX header reader left it. Sets
-// FileIsGif, FileIsPcx and FileRowsTopDown. 0 on failure (the file stays open).
+// FileIsGif, FileIsPcx, FileRowsTopDown and FileRowsConverted. 0 on failure (the file stays open).
 HGLOBAL ReadImageHeader(HFILE file);
 
 // Loads the named file, pixels included, into a PackedDib. 0 on failure.
@@ -38,6 +38,10 @@ HGLOBAL MakeDibHeader(int16_t width, int16_t height, const RGBQUAD* table, UINT 
 // pixel rows straight from the file must take them in the file's order.
 extern int16_t FileRowsTopDown;
 
+// 1 when the bitmap file last read by ReadImageHeader stores 16 or 32-bit pixels: its InfoBlock describes the
+// 24-bit rows LoadImageFile makes of them, so its rows cannot be drawn straight from the file.
+extern int16_t FileRowsConverted;
+
 // The kind of the file ReadImageHeader read last (part of the document: the paint and the commands ask it).
 extern int16_t FileIsGif;
 extern int16_t FileIsPcx;
@@ -49,3 +53,13 @@ const char* ImageReadFailure();
 // How the pixel data of the last picture LoadImageFile returned was read: ok also when the GIF decoding was
 // left to the first paint; end of data when a bitmap file's pixels ended early (their missing rows are zero).
 DecodeResult LastDecodeResult();
+
+// The rows, counted from 0 at the top, that the picture LoadImageFile returned last lacks because its pixel data
+// ended early or broke its format's rules: `count` rows from `first` (those of an interlaced GIF from `first` on
+// are incomplete rather than all missing); count 0 when the data was read whole.
+struct MissingRows {
+    LONG first = 0;
+    LONG count = 0;
+    LONG height = 0;  // the picture's
+};
+MissingRows LastMissingRows();

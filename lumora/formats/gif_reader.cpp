@@ -115,6 +115,48 @@ int32_t roomBeforeService(void* target) {
     return std::max<int32_t>(1, w.sink->serveInterval + 1 - w.sink->serveCounter);
 }
 
+// Rows of an image `height` rows high that an interlace pass holds.
+int32_t rowsInPass(int pass, int32_t height) {
+    const InterlacePass& p = kInterlacePass[pass];
+    return height > p.firstRow ? (height - p.firstRow + p.step - 1) / p.step : 0;
+}
+
+// Image rows, in the file's order, that the data filled whole.
+int32_t rowsFilled(const ImageWindow& w) {
+    if (w.finished) return w.imageHeight;
+    if (w.straight) {
+        const uint32_t placed = uint32_t(w.imageWidth) * uint32_t(w.imageHeight) - w.straightLeft;
+        return int32_t(placed / uint32_t(w.imageWidth));
+    }
+    if (!w.interlaced) return w.row;
+    int32_t filled = 0;
+    for (int pass = 0; pass < w.pass; ++pass) filled += rowsInPass(pass, w.imageHeight);
+    return filled + (w.row - kInterlacePass[w.pass].firstRow) / kInterlacePass[w.pass].step;
+}
+
+// The first screen row from the top that the data left unfinished: below the filled rows, or for an interlaced
+// image the first row whose pass had not reached it.
+int32_t firstMissingRow(const ImageWindow& w, int32_t screenHeight) {
+    const int32_t filled = rowsFilled(w);
+    int32_t first = filled;
+    if (w.interlaced && filled < w.imageHeight) {
+        // A row's place in the file: the rows of the passes before its own, then its place in its pass.
+        for (first = 0; first < w.imageHeight; ++first) {
+            int32_t index = 0;
+            for (int pass = 0; pass < kInterlacePasses; ++pass) {
+                const InterlacePass& p = kInterlacePass[pass];
+                if (first >= p.firstRow && (first - p.firstRow) % p.step == 0) {
+                    index += (first - p.firstRow) / p.step;
+                    break;
+                }
+                index += rowsInPass(pass, w.imageHeight);
+            }
+            if (index >= filled) break;
+        }
+    }
+    return std::min(w.top + first, screenHeight);
+}
+
 void setUpWindow(ImageWindow& w, const GifImageRecord& image, RowSinkRecord& sink, int32_t screenWidth,
                  int32_t screenHeight) {
     w = ImageWindow{};
@@ -339,6 +381,7 @@ DecodeResult DecodeGif(HFILE file, BYTE* area, BOOL rowsStayAtBase, HDC dc, cons
     sink.rowsExhausted = FALSE;
 
     const DecodeResult result = resultOf(reader);
+    image.firstMissingRow = result == DecodeResult::ok ? height : firstMissingRow(window, height);
     const int32_t bottom = top + window.imageHeight;
     if (result == DecodeResult::ok && bottom < height) {
         // The margin starts on a fresh row even when the image data ended inside a row.

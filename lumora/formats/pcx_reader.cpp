@@ -209,14 +209,14 @@ DecodeResult DecodePcx(HFILE file, BYTE* area, const BITMAPINFOHEADER* header) {
     if (width <= 0 || height <= 0) return DecodeResult::badData;
     const size_t stride = size_t(((DWORD(bits) * DWORD(width) + 31) / 8) & ~DWORD(3));
     const int32_t length = bits == 1 ? (width + 7) / 8 : width;
+    reader.firstMissingRow = height;
     for (int32_t r = 0; r < height; ++r) {
         BYTE* row = area + size_t(height - r - 1) * stride;
         std::memset(row + stride - 4, 0, 4);
         const bool ok = bits == 4 ? decodePlanes(reader, file, row, width) : decodeLine(reader, file, row, length);
-        if (!ok) {
-            ReportDecodeResult(DecodedFormat::pcx, reader.result, DecodeResult::badData);
-            break;
-        }
+        if (!ok) ReportDecodeResult(DecodedFormat::pcx, reader.result, DecodeResult::badData);
+        if (reader.result != DecodeResult::ok && reader.firstMissingRow == height) reader.firstMissingRow = r;
+        if (!ok) break;
     }
     return reader.result;
 }

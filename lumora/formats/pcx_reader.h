@@ -10,6 +10,7 @@ struct PcxReaderRecord {
     int16_t bytesLeft = 0;      // -1 once the end of the file was met
     int16_t position = 0;
     DecodeResult result = DecodeResult::ok;  // the first end of data or bad data of the decode
+    int32_t firstMissingRow = 0;  // the row from the top in which that happened; the height when none did
 };
 extern PcxReaderRecord PcxReader;
 

@@ -48,6 +48,7 @@ struct GifImageRecord {
     int16_t width = 0;
     int16_t height = 0;
     int16_t rightEdge = 0;  // left + width
+    int32_t firstMissingRow = 0;  // after a decode: the first screen row from the top it left unfinished
 };
 
 extern RowSinkRecord RowSink;

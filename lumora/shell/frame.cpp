@@ -100,8 +100,8 @@ void FitWindowToImage(HWND window) {
         SetWindowPos(window, HWND(), x, y, ww, wh, flags);
 
         // The menu bar may have wrapped onto more lines than foreseen: grow the window by what it took. A bar
-        // wrapped onto many lines can take more than the client area had, so the growing goes on until the
-        // picture's rows fit or the window is as high as the screen.
+        // wrapped onto many lines can take more than the client area had, so the window grows again while the
+        // picture's rows do not fit, at most to the screen's height.
         GetWindowRect(window, &place);
         if (place.bottom - place.top == wh && wh != ScreenHeight) {
             for (int round = 0; round < kFitRounds; ++round) {

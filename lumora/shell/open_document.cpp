@@ -95,7 +95,7 @@ int16_t OpenDocumentFile(HWND window) {
     ImageLoaded = 1;
     ImageDibCompressed = 0;
 
-    if (UseDisplayBitmaps || header.biCompression != BI_RGB || FileIsPcx) {
+    if (UseDisplayBitmaps || header.biCompression != BI_RGB || FileIsPcx || FileRowsConverted) {
         ImageDib = LoadImageFile(CurrentFileName);
         if (header.biCompression != BI_RGB) {
             ImageDibCompressed = 1;
@@ -104,9 +104,9 @@ int16_t OpenDocumentFile(HWND window) {
                 DiscardDocument();
                 return failOpen(window);
             }
-        } else if (FileIsPcx && !ImageDib) {
-            // A PCX file holds no rows that could be drawn from it: without its pixels there is no picture.
-            MessageAlert("Could not load PCX!");
+        } else if ((FileIsPcx || FileRowsConverted) && !ImageDib) {
+            // These files hold no rows that could be drawn from them: without their pixels there is no picture.
+            MessageAlert(FileIsPcx ? "Could not load PCX!" : "No memory available!");
             DiscardDocument();
             return failOpen(window);
         }

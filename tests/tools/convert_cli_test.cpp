@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,6 +128,118 @@ TEST_F(ConvertCliTest, UnreadableInputExitsWithOneAndOneLine) {
     }
     EXPECT_FALSE(fs::exists(dir_ / "out.bmp"));
     EXPECT_FALSE(fs::exists(dir_ / "out.ppm"));
+}
+
+// A 16 x 12 picture of 8 bits and 40 colours whose rows all differ, as a bitmap file.
+bmptest::BmpSpec Rows() {
+    bmptest::BmpSpec s;
+    s.width = 16, s.height = 12, s.clrUsed = 40, s.table = bmptest::Table(40);
+    for (int i = 0; i < 16 * 12; ++i) s.pixels.push_back(uint8_t((i * 7 + i / 16) % 40));
+    return s;
+}
+
+// The first row, counted from 0 at the top, that a damage message names: "row R of" or "rows R to".
+int FirstMissingRow(const std::string& message) {
+    size_t at = message.find("row ");
+    if (at == std::string::npos) at = message.find("rows ") + 1;
+    return std::atoi(message.c_str() + at + 4);
+}
+
+TEST_F(ConvertCliTest, DamagedInputIsReportedAndWhatWasReadIsWritten) {
+    const std::string bmp = WriteBmp(Rows());
+    ASSERT_EQ(Convert(bmp + " " + Path("whole.gif")).status, 0);
+    ASSERT_EQ(Convert(bmp + " " + Path("whole.pcx")).status, 0);
+    ASSERT_EQ(Convert("--interlace " + bmp + " " + Path("interlaced.gif")).status, 0);
+    const auto gif = testsupport::ReadFileBytes(dir_ / "whole.gif");
+    const auto interlaced = testsupport::ReadFileBytes(dir_ / "interlaced.gif");
+    const auto pcx = testsupport::ReadFileBytes(dir_ / "whole.pcx");
+    auto cut = [](std::vector<uint8_t> bytes, size_t size) { return bytes.resize(size), bytes; };
+    std::vector<uint8_t> badRun = pcx;
+    badRun[128 + 20] = 0xFF;  // a run of 63 in the second row's 16 bytes
+    std::vector<uint8_t> shortBmp = bmptest::BuildBmp(Rows());
+    shortBmp.resize(shortBmp.size() - 16 * 5);  // the top five rows
+    struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+        int firstMissing;  // -1: somewhere above the last row
+    } cases[] = {
+        {"cut.gif", cut(gif, gif.size() - 40), "the file ends early: rows ", -1},
+        // Rows 0, 8, 4 and 2 come first: the rows above the first missing one are whole all the same.
+        {"interlaced.gif", cut(interlaced, interlaced.size() - 40), "the file ends early: rows ", -1},
+        {"cut.pcx", cut(pcx, 128 + 40), "the file ends early: rows 2 to 11 of 12", 2},
+        {"run.pcx", badRun, "bad data: rows 1 to 11 of 12", 1},
+        {"cut.bmp", shortBmp, "the file ends early: rows 0 to 4 of 12", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFileBytes(dir_ / c.name, c.bytes);
+        const std::string in = Path(c.name);
+        Outcome written = Convert(in + " " + Path("part.ppm"), true);
+        EXPECT_EQ(written.status, 1);
+        EXPECT_NE(written.out.find(c.reason), std::string::npos) << written.out;
+        EXPECT_EQ(std::count(written.out.begin(), written.out.end(), '\n'), 1) << written.out;
+        const int first = FirstMissingRow(written.out);
+        if (c.firstMissing >= 0) {
+            EXPECT_EQ(first, c.firstMissing);
+        }
+        EXPECT_GE(first, 0);
+        EXPECT_LT(first, 12);
+
+        // What was decoded is written: the rows above the first missing one are the picture's.
+        testsupport::RgbImage part, whole;
+        ASSERT_TRUE(testsupport::ReadPnm(testsupport::ReadFileBytes(dir_ / "part.ppm"), part));
+        Outcome full = Convert(bmp + " -");
+        ASSERT_TRUE(testsupport::ReadPnm(std::vector<uint8_t>(full.out.begin(), full.out.end()), whole));
+        ASSERT_EQ(part.rgb.size(), whole.rgb.size());
+        const bool bottomUp = std::string(c.name) == "cut.bmp";
+        // A PCX file cut short lost its palette at the end too: its rows keep their indexes, not their colours.
+        const bool colours = std::string(c.name) != "cut.pcx";
+        const size_t rowBytes = 16 * 3;
+        auto sameRow = [&](int y) {
+            return std::equal(part.rgb.begin() + long(size_t(y) * rowBytes),
+                              part.rgb.begin() + long(size_t(y + 1) * rowBytes),
+                              whole.rgb.begin() + long(size_t(y) * rowBytes));
+        };
+        // The first row named is missing at least a part.
+        EXPECT_TRUE(!colours || !sameRow(first)) << "row " << first;
+        for (int y = 0; y < 12; ++y) {
+            const bool read = bottomUp ? y >= 5 : y < first;
+            EXPECT_TRUE(!read || !colours || sameRow(y)) << "row " << y;
+        }
+        fs::remove(dir_ / "part.ppm");
+
+        Outcome strict = Convert("--strict " + in + " " + Path("part.ppm"), true);
+        EXPECT_EQ(strict.status, 1);
+        EXPECT_NE(strict.out.find("nothing written"), std::string::npos) << strict.out;
+        EXPECT_FALSE(fs::exists(dir_ / "part.ppm"));
+    }
+}
+
+TEST_F(ConvertCliTest, AGifRefusedForItsPixelsLeavesNoFile) {
+    struct {
+        uint32_t colours;
+        uint8_t pixel;
+        const char* reason;  // nullptr: written
+    } cases[] = {
+        {5, 9, "pixel value 9 is beyond the GIF colour table of 8 entries"},
+        {5, 7, nullptr},  // a black filler entry of the table
+        {1, 0, "a GIF colour table needs 2 colours at least; the picture has 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colours);
+        bmptest::BmpSpec s = Picture();
+        s.clrUsed = c.colours, s.table = bmptest::Table(int(c.colours));
+        std::fill(s.pixels.begin(), s.pixels.end(), 0);
+        s.pixels[1] = c.pixel;
+        fs::remove(dir_ / "out.gif");
+        Outcome r = Convert(WriteBmp(s) + " " + Path("out.gif"), true);
+        EXPECT_EQ(r.status, c.reason ? 1 : 0);
+        EXPECT_EQ(fs::exists(dir_ / "out.gif"), !c.reason);
+        if (c.reason) {
+            EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+        }
+    }
 }
 
 TEST_F(ConvertCliTest, InfoShowsHeaderAndChecksum) {

@@ -114,10 +114,23 @@ TEST_F(BitmapFileTest, RefusesBrokenHeaders) {
         {"shorter than a file header", {'B', 'M', 1, 2, 3}, "too short"},
         {"40-byte header cut short", cut40, "too short"},
         {"core header cut short", std::vector<uint8_t>{12, 0, 0, 0, 1, 0, 1, 0}, "too short"},
-        {"header of 64 bytes", With([](BmpSpec& s) { s.headerSize = 64; }), "header of 64 bytes"},
-        {"header of 108 bytes", With([](BmpSpec& s) { s.headerSize = 108; }), "header of 108 bytes"},
-        {"bare header of unknown size", With([](BmpSpec& s) { s.fileHeader = false, s.headerSize = 56; }),
+        {"header of 66 bytes", With([](BmpSpec& s) { s.headerSize = 66; }), "header of 66 bytes"},
+        {"header of 200 bytes", With([](BmpSpec& s) { s.headerSize = 200; }), "header of 200 bytes"},
+        {"bare header of unknown size", With([](BmpSpec& s) { s.fileHeader = false, s.headerSize = 44; }),
          "not a BMP, GIF or PCX"},
+        {"124-byte header cut short", [] {
+             auto b = With([](BmpSpec& s) { s.headerSize = 124; });
+             b.resize(14 + 100);
+             return b;
+         }(), "too short"},
+        {"OS/2 2.x coding 3 at 1 bit", With([](BmpSpec& s) { s.headerSize = 64, s.bits = 1, s.compression = 3; }),
+         "compression"},
+        {"OS/2 2.x coding 3 at 16 bits", With([](BmpSpec& s) { s.headerSize = 64, s.bits = 16, s.compression = 3; }),
+         "compression"},
+        {"bit fields at 8 bits", With([](BmpSpec& s) { s.headerSize = 124, s.compression = 3; }), "compression"},
+        {"masks cut short", With([](BmpSpec& s) { s.bits = 16, s.compression = 3, s.table = {}, s.pixels = {1, 2}; }),
+         "too short"},
+        {"64 bits", With([](BmpSpec& s) { s.bits = 64; }), "bits per pixel"},
         {"width 0", With([](BmpSpec& s) { s.width = 0; }), "width"},
         {"negative width", With([](BmpSpec& s) { s.width = -4; }), "width"},
         {"width 32768", With([](BmpSpec& s) { s.width = 32768; }), "width"},
@@ -129,8 +142,6 @@ TEST_F(BitmapFileTest, RefusesBrokenHeaders) {
         {"most negative height", With([](BmpSpec& s) { s.height = INT32_MIN; }), "height"},
         {"0 bits", With([](BmpSpec& s) { s.bits = 0; }), "bits per pixel"},
         {"2 bits", With([](BmpSpec& s) { s.bits = 2; }), "bits per pixel"},
-        {"16 bits", With([](BmpSpec& s) { s.bits = 16; }), "bits per pixel"},
-        {"32 bits", With([](BmpSpec& s) { s.bits = 32; }), "bits per pixel"},
         {"RLE8 at 4 bits", With([](BmpSpec& s) { s.bits = 4, s.compression = 1, s.sizeImage = 8; }), "compression"},
         {"RLE4 at 8 bits", With([](BmpSpec& s) { s.compression = 2, s.sizeImage = 8; }), "compression"},
         {"bit fields", With([](BmpSpec& s) { s.bits = 24, s.compression = 3; }), "compression"},
@@ -227,7 +238,8 @@ TEST_F(BitmapFileTest, SmallCoreHeaderFilesShorterThanAnInfoHeader) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits) +
                      (c.fileHeader ? "" : " bare"));
         BmpSpec s;
-        s.fileHeader = c.fileHeader, s.headerSize = 12, s.width = c.width, s.height = c.height, s.bits = uint16_t(c.bits);
+        s.fileHeader = c.fileHeader, s.headerSize = 12, s.width = c.width, s.height = c.height;
+        s.bits = uint16_t(c.bits);
         const int colors = c.bits == 24 ? 0 : 1 << c.bits;
         s.table = Table(colors, 3);
         s.pixels = Ramp(size_t(testsupport::DibStride(c.width, c.bits)) * size_t(c.height), 7);
@@ -241,6 +253,95 @@ TEST_F(BitmapFileTest, SmallCoreHeaderFilesShorterThanAnInfoHeader) {
         EXPECT_EQ(l.table, Table(colors, 4));
         EXPECT_EQ(l.pixels, s.pixels);
     }
+}
+
+TEST_F(BitmapFileTest, SixteenAndThirtyTwoBitPixelsWidenToTwentyFour) {
+    struct Case {
+        const char* name;
+        uint32_t headerSize;
+        uint16_t bits;
+        uint32_t compression;
+        std::vector<uint32_t> masks;   // red, green, blue: behind a 40-byte header, else inside the header
+        std::vector<uint32_t> pixels;  // 2 x 2, rows as stored
+        bool topDown;
+        std::vector<uint8_t> rows;  // the block's 24-bit rows, bottom-up: blue, green, red
+    };
+    // Bottom row red and green, top row blue and gray (8, 8, 8); each row padded to 8 bytes.
+    const std::vector<uint8_t> primaries = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 8, 8, 8, 0, 0};
+    const Case cases[] = {
+        {"5-5-5 by default", 40, 16, 0, {}, {0x7C00, 0x03E0, 0x001F, 0x0421}, false, primaries},
+        {"5-6-5 masks behind the header", 40, 16, 3, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x001F, 0x0841},
+         false, primaries},
+        {"5-6-5 in a 108-byte header, top-down", 108, 16, 3, {0xF800, 0x07E0, 0x001F},
+         {0x001F, 0x0841, 0xF800, 0x07E0}, true, primaries},
+        {"32 bits by default in a 124-byte header", 124, 32, 0, {}, {0xFF0000, 0xFF00, 0xFF, 0x080808}, false,
+         primaries},
+        {"32 bits, blue high, in a 56-byte header", 56, 32, 3, {0xFF, 0xFF00, 0xFF0000},
+         {0xFF, 0xFF00, 0xFF0000, 0x55080808}, false, primaries},
+        {"2-bit channels", 52, 16, 3, {0x30, 0x0C, 0x03}, {0x30, 0x0C, 0x03, 0x15}, false,
+         {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 85, 85, 85, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpSpec s;
+        s.headerSize = c.headerSize, s.width = 2, s.height = c.topDown ? -2 : 2, s.bits = c.bits;
+        s.compression = c.compression;
+        auto put = [](std::vector<uint8_t>& out, uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+        };
+        if (c.headerSize == 40)
+            for (uint32_t m : c.masks) put(s.table, m, 4);
+        for (uint32_t pixel : c.pixels) put(s.pixels, pixel, c.bits / 8);  // 2 pixels fill a row
+        std::vector<uint8_t> bytes = BuildBmp(s);
+        if (c.headerSize > 40)
+            for (size_t i = 0; i < c.masks.size(); ++i)
+                for (int k = 0; k < 4; ++k) bytes[14 + 40 + 4 * i + size_t(k)] = uint8_t(c.masks[i] >> (8 * k));
+        Loaded l = Load(bytes);
+        EXPECT_EQ(l.header.biSize, 40u);
+        EXPECT_EQ(l.header.biBitCount, 24);
+        EXPECT_EQ(l.header.biCompression, 0u);
+        EXPECT_EQ(l.header.biHeight, 2);
+        EXPECT_EQ(l.header.biSizeImage, 16u);
+        EXPECT_EQ(l.pixels, c.rows);
+        EXPECT_EQ(LastDecodeResult(), DecodeResult::ok);
+    }
+}
+
+TEST_F(BitmapFileTest, TransparentPartsShowOverBlack) {
+    // 32 bits with an alpha mask in a 124-byte header: 1 x 4 pixels of gray 200 at several alphas.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> alphas;    // bottom row first
+        std::vector<uint8_t> expected;  // the gray each row shows
+    } cases[] = {
+        {"partly transparent", {255, 128, 0, 51}, {200, 100, 0, 40}},
+        {"alpha 0 everywhere: no alpha at all", {0, 0, 0, 0}, {200, 200, 200, 200}},
+        {"opaque", {255, 255, 255, 255}, {200, 200, 200, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpSpec s;
+        s.headerSize = 124, s.width = 1, s.height = 4, s.bits = 32, s.compression = 3;
+        for (uint8_t a : c.alphas) s.pixels.insert(s.pixels.end(), {200, 200, 200, a});
+        std::vector<uint8_t> bytes = BuildBmp(s);
+        const uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        for (size_t i = 0; i < 4; ++i)
+            for (int k = 0; k < 4; ++k) bytes[14 + 40 + 4 * i + size_t(k)] = uint8_t(masks[i] >> (8 * k));
+        Loaded l = Load(bytes);
+        ASSERT_EQ(l.pixels.size(), 16u);
+        for (size_t row = 0; row < 4; ++row)
+            EXPECT_EQ(std::vector<uint8_t>(l.pixels.begin() + long(row * 4), l.pixels.begin() + long(row * 4 + 3)),
+                      std::vector<uint8_t>(3, c.expected[row]))
+                << "row " << row;
+    }
+}
+
+TEST_F(BitmapFileTest, DeepPixelsCutShortLeaveTheMissingRowsZero) {
+    BmpSpec s;
+    s.width = 1, s.height = 3, s.bits = 32, s.pixels = {1, 2, 3, 0};  // only the bottom row
+    Loaded l = Load(BuildBmp(s));
+    EXPECT_EQ(l.pixels, (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(LastDecodeResult(), DecodeResult::endOfData);
 }
 
 TEST_F(BitmapFileTest, PixelOffsetRules) {

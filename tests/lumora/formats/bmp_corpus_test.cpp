@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,27 @@ struct FileKind {
     uint32_t headerSize = 0;
     uint32_t bits = 0;
     uint32_t compression = 0;
-    bool inScope() const {
-        return (headerSize == 12 || headerSize == 40) && (bits == 1 || bits == 4 || bits == 8 || bits == 24) &&
-               compression == 0;
+    // Read as the file stores it, with no conversion but the core header's.
+    bool asStored() const {
+        return (headerSize == 12 || headerSize == 40) && bits != 16 && bits != 32;
     }
-    bool supported() const { return inScope() || (headerSize == 40 && (compression == 1 || compression == 2)); }
+    bool knownHeader() const {
+        for (uint32_t size : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+            if (headerSize == size) return true;
+        return false;
+    }
+    // OS/2 2.x headers give compression 3 another meaning.
+    bool os2() const { return headerSize == 16 || headerSize == 64; }
+    // 16 and 32-bit pixels, with the standard masks or their own (3 masks, or 4 with alpha).
+    bool deep() const {
+        return (bits == 16 || bits == 32) && (compression == 0 || (!os2() && (compression == 3 || compression == 6)));
+    }
+    bool inScope() const {
+        return knownHeader() && (((bits == 1 || bits == 4 || bits == 8 || bits == 24) && compression == 0) || deep());
+    }
+    bool supported() const {
+        return inScope() || (knownHeader() && headerSize != 12 && (compression == 1 || compression == 2));
+    }
 };
 
 FileKind KindOf(const std::vector<uint8_t>& b) {
@@ -146,11 +164,30 @@ protected:
     fs::path corpus_;
 };
 
+// Files whose reference shows what this reader deliberately does not.
+bool KnownDifference(const std::string& name) {
+    const std::string images = "bmp-gif-imagers/tests/images/bmp/images/";
+    const std::string known[] = {
+        // A colour profile that swaps two channels back; profiles are not applied.
+        "bmpsuite/q/rgb24prof2.bmp",
+        // Channels wider than 8 bits scaled another way than the other references do: one step off in places.
+        "bmpsuite/q/rgb32-111110.bmp",
+        images + "rgb32-111110.bmp",
+        images + "rgba32-61754.bmp",
+        // Alpha 0 in every pixel: shown opaque here, as the writer most likely left the alpha out.
+        images + "V3_A1_R5_G5_B5.bmp",
+        images + "V3_A1_R5_G5_B5_Top_Down.bmp",
+        images + "V3_A4_R4_G4_B4.bmp",
+        images + "V3_A4_R4_G4_B4_Top_Down.bmp",
+    };
+    return std::find(std::begin(known), std::end(known), name) != std::end(known);
+}
+
 TEST_F(BmpCorpusTest, PlainBitmapsMatchTheirReferences) {
     std::vector<CorpusFile> files = BmpSuite(corpus_);
     std::vector<CorpusFile> more = Imagers(corpus_);
     files.insert(files.end(), more.begin(), more.end());
-    int compared = 0;
+    std::set<std::string> compared;
     for (const CorpusFile& f : files) {
         if (f.references.empty() || !KindOf(testsupport::ReadFileBytes(f.path)).inScope()) continue;
         SCOPED_TRACE(f.path.string());
@@ -162,12 +199,35 @@ TEST_F(BmpCorpusTest, PlainBitmapsMatchTheirReferences) {
         bool matched = false;
         for (const fs::path& ref : f.references) {
             testsupport::RgbImage expected;
-            if (ref.extension() == ".png" && testsupport::ReadPng(ref, expected) && Same(ours, expected)) matched = true;
+            std::vector<uint8_t> alpha;
+            if (ref.extension() != ".png" || !testsupport::ReadPng(ref, expected, &alpha)) continue;
+            // Transparent parts are shown over black.
+            for (size_t i = 0; i < expected.rgb.size(); ++i)
+                expected.rgb[i] = uint8_t((expected.rgb[i] * alpha[i / 3] + 127) / 255);
+            if (Same(ours, expected)) matched = true;
+        }
+        const std::string name = fs::relative(f.path, corpus_).string();
+        if (KnownDifference(name)) {
+            EXPECT_FALSE(matched) << "it matches now: compare it like the rest";
+            continue;
         }
         EXPECT_TRUE(matched) << "no reference has the same pixels";
-        ++compared;
+        compared.insert(name);
     }
-    EXPECT_GT(compared, 0) << "no reference files found";
+    // Headers of every size read and pixels of 16 and 32 bits widened to 24, whatever their masks.
+    for (const char* name :
+         {"bmpsuite/g/pal8v4.bmp",          "bmpsuite/g/pal8v5.bmp",          "bmpsuite/q/pal8os2v2.bmp",
+          "bmpsuite/q/pal8os2v2-16.bmp",    "bmpsuite/q/pal8os2v2-sz.bmp",    "bmpsuite/q/rgb24prof.bmp",
+          "bmpsuite/q/rgb24lprof.bmp",      "bmpsuite/g/rgb16.bmp",           "bmpsuite/g/rgb16bfdef.bmp",
+          "bmpsuite/g/rgb16-565.bmp",       "bmpsuite/g/rgb16-565pal.bmp",    "bmpsuite/q/rgb16faketrns.bmp",
+          "bmpsuite/q/rgb16-231.bmp",       "bmpsuite/q/rgb16-3103.bmp",      "bmpsuite/q/rgba16-4444.bmp",
+          "bmpsuite/q/rgba16-5551.bmp",     "bmpsuite/q/rgba16-1924.bmp",     "bmpsuite/b/rgb16-880.bmp",
+          "bmpsuite/g/rgb32.bmp",           "bmpsuite/g/rgb32bfdef.bmp",      "bmpsuite/g/rgb32bf.bmp",
+          "bmpsuite/q/rgb32h52.bmp",        "bmpsuite/q/rgb32-xbgr.bmp",      "bmpsuite/q/rgb32fakealpha.bmp",
+          "bmpsuite/q/rgb32-7187.bmp",      "bmpsuite/q/rgba32-1.bmp",
+          "bmpsuite/q/rgba32-2.bmp",        "bmpsuite/q/rgba32-1010102.bmp",  "bmpsuite/q/rgba32-81284.bmp",
+          "bmpsuite/q/rgba32-61754.bmp",    "bmpsuite/q/rgba32abf.bmp",       "bmpsuite/q/rgba32h56.bmp"})
+        EXPECT_TRUE(compared.count(name)) << name << " was not compared";
 }
 
 TEST_F(BmpCorpusTest, EveryOtherFileEndsCleanly) {
@@ -230,7 +290,11 @@ TEST_F(BmpCorpusTest, WrittenCopiesReloadAndOtherDecodersAgree) {
             testsupport::RgbImage original, copied;
             const bool readsOriginal = tool.decode(f.path, original);
             const bool readsCopy = tool.decode(copy, copied);
-            EXPECT_TRUE(!readsOriginal || (readsCopy && Same(copied, original))) << tool.name;
+            // Pictures this reader converts on load (deep pixels, later headers) are ours from then on: other
+            // programs scale channels and read headers their own way, so only the copy is compared.
+            if (kind.asStored()) {
+                EXPECT_TRUE(!readsOriginal || (readsCopy && Same(copied, original))) << tool.name;
+            }
             EXPECT_TRUE(!kind.inScope() || (readsCopy ? Same(copied, ours) : !readsOriginal)) << tool.name;
         }
         GlobalFree(block);
@@ -260,6 +324,56 @@ TEST(BmpWriterInterop, OtherDecodersReadWhatWeWrite) {
             EXPECT_TRUE(MagickDecode(dir / "out.bmp", magick) && Same(magick, ours)) << "ImageMagick";
             EXPECT_TRUE(NetpbmDecode(dir / "out.bmp", netpbm) && Same(netpbm, ours)) << "bmptopnm";
         }
+    }
+}
+
+// Needs no corpus: ImageMagick writes a 108 or 124-byte header at every depth, 16 and 32 bits with bit fields.
+TEST(BmpReaderInterop, ImageMagickBitmapsOfEveryDepthReadAsItReadsThem) {
+    if (!ToolsAvailable()) GTEST_SKIP() << "ImageMagick or netpbm is not installed";
+    PlatformInit();
+    testsupport::TempDir dir;
+    struct Case {
+        const char* options;
+        int colours;
+        unsigned headerSize, bits;
+        int tolerance;  // ImageMagick widens 5 and 6-bit channels by repeating their bits; the reader rounds, as
+                        // the bmpsuite references do: one step apart at most
+    } cases[] = {
+        {"-type Bilevel", 2, 108, 1, 0},
+        {"-type Palette -compress None", 12, 124, 4, 0},
+        {"-type Palette -compress None", 40, 124, 8, 0},
+        {"-define bmp:subtype=RGB565", 300, 124, 16, 1},
+        {"-type TrueColor", 300, 124, 24, 0},
+        {"-type TrueColorAlpha", 300, 124, 32, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const int width = 13, height = 7;
+        std::string ppm = "P6\n13 7\n255\n";
+        uint32_t seed = uint32_t(c.colours);
+        for (int i = 0; i < width * height; ++i) {
+            seed = seed * 1664525 + 1013904223;
+            const uint32_t colour = (seed >> 8) % uint32_t(c.colours) * 2654435761u;
+            for (int k = 0; k < 3; ++k)
+                ppm.push_back(c.colours == 2 ? char(colour & 1 ? 255 : 0) : char(colour >> (8 * k)));
+        }
+        testsupport::WriteFileBytes(dir / "in.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+        const fs::path bmp = dir / "im.bmp";
+        ASSERT_EQ(testsupport::RunCommand("/usr/bin/convert '" + (dir / "in.ppm").string() + "' " + c.options + " '" +
+                                          bmp.string() + "'"),
+                  0);
+        const FileKind kind = KindOf(testsupport::ReadFileBytes(bmp));
+        EXPECT_EQ(kind.headerSize, c.headerSize);
+        EXPECT_EQ(kind.bits, c.bits);
+        HGLOBAL block = LoadImageFile(bmp.c_str());
+        ASSERT_TRUE(block) << ImageReadFailure();
+        testsupport::RgbImage ours, magick;
+        EXPECT_TRUE(Decode(block, ours));
+        GlobalFree(block);
+        ASSERT_TRUE(MagickDecode(bmp, magick));
+        ASSERT_EQ(ours.rgb.size(), magick.rgb.size());
+        for (size_t i = 0; i < ours.rgb.size(); ++i)
+            ASSERT_LE(std::abs(ours.rgb[i] - magick.rgb[i]), c.tolerance) << "byte " << i;
     }
 }
 

@@ -325,7 +325,8 @@ TEST_F(GifWriter, RandomPicturesReadCleanlyInEveryOtherDecoder) {
         const uint32_t pattern = next(1u << 30);
         HGLOBAL dib = MakeDib(size.width, size.height, bits, dibtest::DistinctColors(colours), [&](int x, int y) {
             // Runs and noise mixed, so strings of every length meet the table.
-            return (x / (1 + int(pattern % 7)) + (Noise(x, y) % 3 == 0 ? Noise(x, y) : uint32_t(y))) % uint32_t(colours);
+            const uint32_t noise = Noise(x, y);
+            return (uint32_t(x) / (1 + pattern % 7) + (noise % 3 == 0 ? noise : uint32_t(y))) % uint32_t(colours);
         });
         const std::string path = (dir / "random.gif").string();
         InterlaceGif = interlace;

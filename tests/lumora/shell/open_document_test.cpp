@@ -92,6 +92,13 @@ std::string TwentyFour(ViewerTest& t) {
     return t.WriteBmp("rgb.bmp", MakeDib(5, 3, 24, {}, [](int x, int y) { return uint32_t(0x102030 * (x + y)); }));
 }
 std::string Rle(ViewerTest& t) { return t.Write("rle8.bmp", Rle8File()); }
+// 16 bits a pixel in a 124-byte header, as other programs write them today.
+std::string Deep(ViewerTest& t) {
+    bmptest::BmpSpec s;
+    s.headerSize = 124, s.width = 3, s.height = 2, s.bits = 16;
+    s.pixels = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0, 0xFF, 0x7F, 0x00, 0x00, 0x21, 0x04, 0, 0};
+    return t.Write("deep.bmp", bmptest::BuildBmp(s));
+}
 std::string Gif(ViewerTest& t) { return WriteGif((t.dir / "pic.gif").string(), RowStripes(8, 4, 8, 40)); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndState{"GifWaitsForThePaint", Gif, false, false, true, false, 8, 8, 1, 0, false, 1},
         EndState{"RealModeBmpStaysInItsFile", EightBit, false, true, false, false, 8, 0, 1, 0, false, 0},
         EndState{"RealModeGifStaysInItsFile", Gif, false, true, false, false, 8, 0, 1, 0, false, 0},
-        EndState{"RealModeRleIsLoaded", Rle, false, true, true, false, 8, 8, 1, 1, false, 0}),
+        EndState{"RealModeRleIsLoaded", Rle, false, true, true, false, 8, 8, 1, 1, false, 0},
+        EndState{"SixteenBitBmpIsWidened", Deep, false, false, true, true, 24, 24, 0, 0, false, 0},
+        EndState{"RealModeSixteenBitBmpIsLoaded", Deep, false, true, true, false, 24, 24, 0, 0, false, 0}),
     [](const ::testing::TestParamInfo<EndState>& info) { return std::string(info.param.name); });
 
 // ---- Failures ------------------------------------------------------------------------------------------
