@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          libsdl2-dev libgif-dev imagemagick netpbm xvfb xauth x11-apps)
+          libsdl2-dev libgif-dev imagemagick netpbm xvfb xauth x11-apps
+          giflib-tools graphicsmagick)  # the last two: peers of bench/compare_tools.sh
 # A build with clang (CXX=clang++ or -DCMAKE_CXX_COMPILER=clang++) needs it and its sanitizer runtimes.
 for arg in "${CXX:-}" "$@"; do
   case "$arg" in

@@ -446,9 +446,29 @@ int showInfo(const std::string& path) {
     return kDone;
 }
 
-bool writePpm(const RgbPicture& picture, FILE* to) {
-    std::fprintf(to, "P6\n%d %d\n255\n", picture.width, picture.height);
-    return std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), to) == picture.rgb.size();
+// Writes the picture as a binary PPM to `out` (standard output for -) a band of rows at a time; the file is made
+// only once the picture is known to convert.
+int writePpm(HGLOBAL dib, const std::string& in, const std::string& out) {
+    const bool toStdout = out == "-";
+    FILE* file = nullptr;
+    size_t rowBytes = 0;
+    std::string why;
+    bool ok = DibToRgbBands(
+        dib,
+        [&](int width, int height) {
+            file = toStdout ? stdout : std::fopen(out.c_str(), "wb");
+            rowBytes = size_t(width) * 3;
+            return file && std::fprintf(file, "P6\n%d %d\n255\n", width, height) > 0;
+        },
+        [&](const uint8_t* rgb, int rows) {
+            const size_t bytes = rowBytes * size_t(rows);
+            return std::fwrite(rgb, 1, bytes, file) == bytes;
+        },
+        why);
+    if (!why.empty()) return failure(in, "to PPM: " + why);
+    if (file && (toStdout ? std::fflush(file) : std::fclose(file)) != 0) ok = false;
+    if (!ok) return toStdout ? failure("standard output", "write failed") : failure(out, "cannot write the file");
+    return kDone;
 }
 
 int convert(const std::string& in, const std::string& out, const std::vector<Step>& steps) {
@@ -513,19 +533,7 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
     } else if (toBmp) {
         if (!WriteBmpFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the file");
     } else {
-        RgbPicture picture;
-        std::string why;
-        if (!DibToRgb(dib, picture, why)) {
-            result = failure(in, "to PPM: " + why);
-        } else if (out == "-") {
-            if (!writePpm(picture, stdout) || std::fflush(stdout) != 0)
-                result = failure("standard output", "write failed");
-        } else {
-            FILE* file = std::fopen(out.c_str(), "wb");
-            bool ok = file && writePpm(picture, file);
-            if (file && std::fclose(file) != 0) ok = false;
-            if (!ok) result = failure(out, "cannot write the file");
-        }
+        result = writePpm(dib, in, out);
     }
     GlobalFree(dib);
     return result;
