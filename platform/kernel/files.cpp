@@ -446,14 +446,9 @@ UINT _lwrite(HFILE f, const void* buffer, UINT count) {
     if (!buffer) return HFILE_IO_ERROR;
     h->writing = true;
     auto* p = static_cast<const unsigned char*>(buffer);
-    if (h->end + count > kBlock) {
-        if (!flushWrites(*h)) return HFILE_IO_ERROR;
-        if (count >= kBlock) {
-            // A full disk ends the write short; the caller sees fewer bytes than it asked for.
-            size_t done = writeFully(h->fd, p, count);
-            return done ? UINT(done) : HFILE_IO_ERROR;
-        }
-    }
+    // A piece is smaller than the block: one that does not fit sends the block out first, and a full disk
+    // met there fails this write.
+    if (h->end + count > kBlock && !flushWrites(*h)) return HFILE_IO_ERROR;
     std::memcpy(blockOf(*h) + h->end, p, count);
     h->end += count;
     return count;
