@@ -22,6 +22,7 @@
 #include "image/packed_dib.h"
 #include "image/palettes.h"
 #include "output/bitmap_conversions.h"
+#include "gdi_control.h"
 #include "platform_control.h"
 #include "shell/document.h"
 #include "transforms/clip.h"
@@ -34,6 +35,8 @@ namespace {
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
+// Pictures are limited to 32767 pixels each way.
+constexpr long kMaxSide = 32767;
 
 // One change to the picture. It may replace the block; it frees what it replaces.
 struct Step {
@@ -156,17 +159,71 @@ bool applySaveForm(HGLOBAL& dib, std::string& why) {
     return recapture(dib, compression, bits, why);
 }
 
-// Transforms walk rows: an RLE picture is first expanded at its own depth through the display driver.
+// An RLE picture decoded straight into plain rows at its own depth, with its own colour table, so every colour
+// stays exact. Pixels the runs leave unset are black: the table's first black entry, or one added behind the
+// table. A full table without black gives no block when the runs leave pixels unset: the display driver
+// decodes such a picture.
+HGLOBAL decodeRle(HGLOBAL dib) {
+    DibView v(dib, DibRules{.form = DibForm::kStored});
+    if (!v || (v.header.biCompression != BI_RLE8 && v.header.biCompression != BI_RLE4) || v.width <= 0 ||
+        v.height <= 0 || v.width > kMaxSide || v.height > kMaxSide)
+        return HGLOBAL();
+    const int bits = v.header.biCompression == BI_RLE8 ? 8 : 4;
+    const UINT colors = ColorCount(&v.header);
+    const RGBQUAD* table = v.colors();
+    UINT black = 0;
+    while (black < colors && (table[black].rgbRed | table[black].rgbGreen | table[black].rgbBlue) != 0) ++black;
+    const bool blackKnown = black < (1u << bits);
+    const UINT outColors = blackKnown ? std::max<UINT>(colors, UINT(black + 1)) : colors;
+    const DWORD stride = RowStride(DWORD(v.width), DWORD(bits));
+    const uint64_t pixelBytes = uint64_t(stride) * uint64_t(v.height);
+    const uint64_t total = sizeof(BITMAPINFOHEADER) + 4 * uint64_t(outColors) + pixelBytes;
+    if (total > 0x7FFFFFFF) return HGLOBAL();
+    HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE, DWORD(total));
+    auto* p = static_cast<BYTE*>(out ? GlobalLock(out) : nullptr);
+    if (!p) {
+        if (out) GlobalFree(out);
+        return HGLOBAL();
+    }
+    BITMAPINFOHEADER h = v.header;
+    h.biSize = sizeof h;
+    h.biBitCount = WORD(bits);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = DWORD(pixelBytes);
+    h.biClrUsed = outColors;
+    std::memcpy(p, &h, sizeof h);
+    auto* outTable = reinterpret_cast<RGBQUAD*>(p + sizeof h);
+    std::memcpy(outTable, table, 4 * size_t(colors));
+    if (blackKnown && black == colors) outTable[black] = RGBQUAD{0, 0, 0, 0};
+    // A stream that ends early keeps the pixels it set, as the display shows it.
+    bool everyPixelSet = false;
+    GdiDecodeRle(v.pixels, v.header.biSizeImage, bits, v.width, v.height, BYTE(blackKnown ? black : 0),
+                 p + sizeof h + 4 * outColors, stride, everyPixelSet);
+    GlobalUnlock(out);
+    if (!blackKnown && !everyPixelSet) {
+        GlobalFree(out);
+        return HGLOBAL();
+    }
+    return out;
+}
+
+// Replaces an RLE picture by its plain rows; false when it is not one that decodes straight.
+bool replaceByPlainRows(HGLOBAL& dib) {
+    HGLOBAL plain = decodeRle(dib);
+    if (!plain) return false;
+    GlobalFree(dib);
+    dib = plain;
+    return true;
+}
+
+// Transforms walk rows: an RLE picture is first expanded at its own depth.
 bool plainRows(HGLOBAL& dib, std::string& why) {
     BITMAPINFOHEADER h;
     GetDibHeader(dib, &h);
-    return h.biCompression == BI_RGB || recapture(dib, BI_RGB, h.biBitCount, why);
+    return h.biCompression == BI_RGB || replaceByPlainRows(dib) || recapture(dib, BI_RGB, h.biBitCount, why);
 }
 
 const char* transformFailure(HGLOBAL) { return "not enough memory"; }
-
-// Pictures are limited to 32767 pixels each way.
-constexpr long kMaxSide = 32767;
 
 bool resizeTo(HGLOBAL& dib, long width, long height, std::string& why) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
@@ -284,12 +341,12 @@ bool makeFormat(const std::vector<std::string>& a, Step&, std::string& why) {
     return true;
 }
 
-// RLE pictures become 24-bit rows for the PPM: the display driver decodes them into an RGB bitmap, unset
-// pixels black.
+// RLE pictures become plain rows for the PPM, unset pixels black; those that do not decode straight go
+// through the display driver into an RGB bitmap.
 bool expandRle(HGLOBAL& dib, std::string& why) {
     BITMAPINFOHEADER h;
     GetDibHeader(dib, &h);
-    if (h.biCompression == BI_RGB) return true;
+    if (h.biCompression == BI_RGB || replaceByPlainRows(dib)) return true;
     auto* p = static_cast<BYTE*>(GlobalLock(dib));
     HBITMAP rgb = CreateBitmap(int(h.biWidth), int(h.biHeight), 1, 24, nullptr);
     HDC dc = GetDC(HWND());
@@ -502,9 +559,33 @@ int showInfo(const std::string& path, const std::string& name) {
     return kDone;
 }
 
-bool writePpm(const RgbPicture& picture, FILE* to) {
-    std::fprintf(to, "P6\n%d %d\n255\n", picture.width, picture.height);
-    return std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), to) == picture.rgb.size();
+// Writes the picture as a binary PPM to `out` (standard output for -) a band of rows at a time; the file is made
+// only once the picture is known to convert.
+int writePpm(HGLOBAL dib, const std::string& in, const std::string& out) {
+    const bool toStdout = out == "-";
+    FILE* file = nullptr;
+    size_t rowBytes = 0;
+    std::string why;
+    bool ok = DibToRgbBands(
+        dib,
+        [&](int width, int height) {
+            file = toStdout ? stdout : std::fopen(out.c_str(), "wb");
+            rowBytes = size_t(width) * 3;
+            return file && std::fprintf(file, "P6\n%d %d\n255\n", width, height) > 0;
+        },
+        [&](const uint8_t* rgb, int rows) {
+            const size_t bytes = rowBytes * size_t(rows);
+            return std::fwrite(rgb, 1, bytes, file) == bytes;
+        },
+        why);
+    const int err = errno;
+    if (!why.empty()) return failure(in, "to PPM: " + why);
+    if (file && (toStdout ? std::fflush(file) : std::fclose(file)) != 0) ok = false;
+    if (!ok) {
+        const std::string reason = std::strerror(errno ? errno : err);
+        return toStdout ? failure("standard output", reason) : failure(out, "cannot write: " + reason);
+    }
+    return kDone;
 }
 
 // Reads `inPath` (named `in` to the user) and writes OUT, - being standard output.
@@ -592,20 +673,7 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
     } else if (toBmp) {
         if (!WriteBmpFile(target.c_str(), dib)) result = failure(outName, "cannot write the file");
     } else {
-        RgbPicture picture;
-        std::string why;
-        if (!DibToRgb(dib, picture, why)) {
-            result = failure(in, "to PPM: " + why);
-        } else if (toStdout) {
-            if (!writePpm(picture, stdout) || std::fflush(stdout) != 0)
-                result = failure(outName, std::strerror(errno));
-        } else {
-            FILE* file = std::fopen(out.c_str(), "wb");
-            int err = file ? 0 : errno;
-            bool ok = file && writePpm(picture, file);
-            if (file && std::fclose(file) != 0) ok = false;
-            if (!ok) result = failure(out, std::string("cannot write: ") + std::strerror(err ? err : errno));
-        }
+        result = writePpm(dib, in, out);
     }
     if (result == kDone && toStdout && !toPpm && !staged.CopyTo(stdout))
         result = failure(outName, std::strerror(errno));

@@ -132,6 +132,20 @@ void turnRowsOver(BYTE* pixels, DWORD stride, LONG height) {
                          pixels + DWORD(bottom) * stride);
 }
 
+// Reads up to `count` bytes in pieces; the number read, short at the end of the file or at an error.
+DWORD readAvailable(HFILE file, void* area, DWORD count) {
+    auto* p = static_cast<BYTE*>(area);
+    DWORD done = 0;
+    while (done < count) {
+        const UINT piece = UINT(std::min<DWORD>(count - done, kPiece));
+        const UINT got = _lread(file, p + done, piece);
+        if (got == HFILE_IO_ERROR) break;
+        done += got;
+        if (got != piece) break;
+    }
+    return done;
+}
+
 }  // namespace
 
 const char* ImageReadFailure() { return failure; }
@@ -382,10 +396,16 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
     const DWORD tableBytes = ColorTableBytes(&h);
     const uint64_t total = uint64_t(h.biSize) + tableBytes + h.biSizeImage;
     if (total > kMaxBlock) return giveUp("image too large");
-    if (!GlobalReAlloc(block, DWORD(total), GMEM_MOVEABLE | GMEM_ZEROINIT)) return giveUp("not enough memory");
+    // Plain rows are read over the pixel area, so only what the file leaves out is cleared; the decoders
+    // write rows as they find them and need all of it cleared first.
+    const bool plainRows = !FileIsGif && !FileIsPcx;
+    const DWORD headerBytes = GlobalSize(block);
+    if (!GlobalReAlloc(block, DWORD(total), GMEM_MOVEABLE | (plainRows ? 0 : GMEM_ZEROINIT)))
+        return giveUp("not enough memory");
     auto* p = static_cast<BYTE*>(GlobalLock(block));
     if (!p) return giveUp("not enough memory");
     BYTE* pixels = p + h.biSize + tableBytes;
+    if (plainRows && p + headerBytes < pixels) std::memset(p + headerBytes, 0, size_t(pixels - (p + headerBytes)));
 
     // Pixel data that ends early is not an error: the rows not read stay zero.
     lastMissingRows.height = h.biHeight;
@@ -403,15 +423,21 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
         lastDecodeResult = DecodePcx(file, pixels, &h);
         if (lastDecodeResult != DecodeResult::ok) firstMissing = PcxReader.firstMissingRow;
     } else {
-        // Bitmap rows: those the file holds whole are read, bottom-up unless the file stores them top-down.
+        // Bitmap rows: those the file holds whole are read, bottom-up unless the file stores them top-down; the
+        // rest are zero.
         LONG rowsRead = h.biHeight;
         const DWORD stride = RowStride(h.biWidth, h.biBitCount);
         if (FileRowsConverted) {
+            // Converted rows fill their pixels only: row padding and missing rows start zero.
+            std::memset(pixels, 0, h.biSizeImage);
             lastDecodeResult = readConvertedRows(file, pixels, h, rowsRead);
-        } else if (ReadHuge(file, pixels, h.biSizeImage) != h.biSizeImage) {
-            lastDecodeResult = DecodeResult::endOfData;
-            rowsRead = LONG(std::min<uint64_t>(uint64_t(std::max<LONG>(fileLength - position, 0)) / stride,
-                                               uint64_t(h.biHeight)));
+        } else {
+            const DWORD got = readAvailable(file, pixels, h.biSizeImage);
+            if (got != h.biSizeImage) {
+                std::memset(pixels + got, 0, h.biSizeImage - got);
+                lastDecodeResult = DecodeResult::endOfData;
+                rowsRead = LONG(std::min<uint64_t>(got / stride, uint64_t(h.biHeight)));
+            }
         }
         if (FileRowsTopDown) turnRowsOver(pixels, stride, h.biHeight);
         if (rowsRead < h.biHeight) {
@@ -462,13 +488,7 @@ BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block) {
     return ok ? 1 : 0;
 }
 
-DWORD ReadHuge(HFILE file, void* area, DWORD count) {
-    auto* p = static_cast<BYTE*>(area);
-    DWORD left = count;
-    for (; left > kPiece; left -= kPiece, p += kPiece)
-        if (_lread(file, p, kPiece) != kPiece) return 0;
-    return _lread(file, p, UINT(left)) == left ? count : 0;
-}
+DWORD ReadHuge(HFILE file, void* area, DWORD count) { return readAvailable(file, area, count) == count ? count : 0; }
 
 DWORD WriteHuge(HFILE file, const void* area, DWORD count) {
     const auto* p = static_cast<const BYTE*>(area);

@@ -26,13 +26,23 @@ struct LzwEncoderRecord {
 };
 LzwEncoderRecord LzwEncoder;
 
-void resetTable(LzwEncoderRecord& e, uint32_t* table) {
+// The string table: each (prefix code, pixel) pair with its code, in 16384 slots found by a multiplicative hash
+// and linear probing. A table holds at most 3838 pairs, so every pair finds a slot and a search ends within a
+// few steps at the pair or at an empty slot. A slot holds prefix << 20 | pixel << 12 | code; 0 is empty (codes
+// given out are never 0).
+constexpr int kStringSlotBits = 14;
+constexpr uint32_t kStringSlotMask = (1u << kStringSlotBits) - 1;
+struct StringTable {
+    uint32_t slot[1u << kStringSlotBits];
+};
+
+void resetTable(LzwEncoderRecord& e, StringTable& table) {
     e.clearCode = 1 << e.initialSize;
     e.endCode = e.clearCode + 1;
     e.nextCode = e.clearCode + 2;
     e.codeSize = e.initialSize + 1;
     e.sizeLimit = 1 << e.codeSize;
-    std::memset(table, 0, sizeof(uint32_t) * kLzwHashSize);
+    std::memset(table.slot, 0, sizeof table.slot);
 }
 
 inline void putCode(LzwEncoderRecord& e, int code) {
@@ -56,7 +66,7 @@ inline void putCode(LzwEncoderRecord& e, int code) {
     e.bitCount += e.codeSize;
 }
 
-inline int findSlot(const uint32_t* table, int prefix, int suffix) {
+int probeSlot(const uint32_t* table, int prefix, int suffix) {
     prefix &= kLzwMaxCode;
     suffix &= 0xFF;
     // suffix < 256 and prefix < 4096 keep the key below twice the table size: one subtraction is the modulo.
@@ -76,7 +86,7 @@ inline int findSlot(const uint32_t* table, int prefix, int suffix) {
 
 }  // namespace
 
-int LzwFindSlot(const uint32_t* table, int prefix, int suffix) { return findSlot(table, prefix, suffix); }
+int LzwFindSlot(const uint32_t* table, int prefix, int suffix) { return probeSlot(table, prefix, suffix); }
 
 void PutCode(int code) { putCode(LzwEncoder, code); }
 
@@ -88,8 +98,8 @@ void WriteSubBlock(int count) {
 int EncodeLzw(int codeSize) {
     if (codeSize == 1) codeSize = 2;
     if (codeSize < 2 || codeSize > 9) return -3;
-    HLOCAL tableHandle = LocalAlloc(LMEM_FIXED, sizeof(uint32_t) * kLzwHashSize);
-    auto* table = static_cast<uint32_t*>(LocalLock(tableHandle));
+    HGLOBAL tableHandle = GlobalAlloc(GMEM_MOVEABLE, sizeof(StringTable));
+    auto* table = static_cast<StringTable*>(GlobalLock(tableHandle));
     // Rows of 1 or 4 bits are widened to a byte a pixel before they are compressed.
     HGLOBAL rowHandle;
     BYTE* unpacked = nullptr;
@@ -99,14 +109,15 @@ int EncodeLzw(int codeSize) {
     }
     if (!table || (PixelSource.bitsPerPixel != 8 && !unpacked)) {
         if (rowHandle) GlobalFree(rowHandle);
-        if (tableHandle) LocalFree(tableHandle);
+        if (tableHandle) GlobalFree(tableHandle);
         return -2;
     }
+    uint32_t* const slots = table->slot;
     LzwEncoderRecord& e = LzwEncoder;
     PutByte(BYTE(codeSize));
     e.bitCount = 0;
     e.initialSize = codeSize;
-    resetTable(e, table);
+    resetTable(e, *table);
     putCode(e, e.clearCode);
 
     int result = 0;
@@ -129,25 +140,27 @@ int EncodeLzw(int codeSize) {
                 result = -4;
                 break;
             }
-            int slot = findSlot(table, current, c);
-            if (slot >= 0 && table[slot] != 0) {
-                current = int(table[slot] & 0xFFF);
+            const uint32_t key = uint32_t(current) << 8 | uint32_t(c);
+            uint32_t i = (key * 2654435761u) >> (32 - kStringSlotBits);
+            uint32_t entry;
+            while ((entry = slots[i]) != 0 && (entry >> 12) != key) i = (i + 1) & kStringSlotMask;
+            if (entry != 0) {
+                current = int(entry & 0xFFF);
                 continue;
             }
             putCode(e, current);
-            int k = e.nextCode;
-            if (k <= kLzwMaxCode) {
-                // With no free slot on its probe path the string keeps its code but is never matched.
-                if (slot >= 0) table[slot] = LzwEntry(k, current, c);
-                e.nextCode = k + 1;
+            const int next = e.nextCode;
+            if (next <= kLzwMaxCode) {
+                slots[i] = key << 12 | uint32_t(next);
+                e.nextCode = next + 1;
             }
-            if (k == e.sizeLimit) {
+            if (next == e.sizeLimit) {
                 if (e.codeSize < 12) {
                     ++e.codeSize;
                     e.sizeLimit <<= 1;
                 } else {
                     putCode(e, e.clearCode);
-                    resetTable(e, table);
+                    resetTable(e, *table);
                 }
             }
             current = c;
@@ -179,8 +192,8 @@ int EncodeLzw(int codeSize) {
         GlobalUnlock(rowHandle);
         GlobalFree(rowHandle);
     }
-    LocalUnlock(tableHandle);
-    LocalFree(tableHandle);
+    GlobalUnlock(tableHandle);
+    GlobalFree(tableHandle);
     return result;
 }
 

@@ -20,6 +20,7 @@ constexpr int kLzwMaxCode = 4095;
 inline uint32_t LzwEntry(int code, int prefix, int suffix) {
     return uint32_t(code) | (uint32_t(prefix) << 12) | (uint32_t(suffix) << 24);
 }
-// Finds the slot of the pair (prefix, suffix): the slot holding it, or the empty slot where it belongs.
-// -1 when the probe sequence has met every slot it can reach without finding either.
+// The string table in 5003 slots with quadratic probing, a compact form whose codes the encoder's own table
+// gives as well. Finds the slot of the pair (prefix, suffix): the slot holding it, or the empty slot where it
+// belongs. -1 when the probe sequence has met every slot it can reach without finding either.
 int LzwFindSlot(const uint32_t* table, int prefix, int suffix);

@@ -1,6 +1,11 @@
 // GIF data reader and LZW decoder.
 #include "lzw_decoder.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
 #include "control/operation_control.h"
 
 GifReaderRecord GifReader;
@@ -163,45 +168,84 @@ void DecodeLzw(GifReaderRecord& reader, const LzwTablesRecord& tables, int16_t m
     int nextFree = 0;
     int sizeLimit = 0;
     int previous = -1;
+    int made = -1;  // the entry the current code added, if any
+    int64_t previousAt = 0;  // stream position of the previous string
 
-    // Decoded strings gather here until the output takes them; one more string always fits.
+    // Decoded strings gather in a window that keeps what was handed over, so a code whose string was
+    // written since the window last started over is copied from there instead of walked back through the
+    // table. `where` is the stream position of a string's last occurrence; one more string always fits.
     constexpr int32_t kGather = 16384;
-    BYTE pixels[kGather + kLzwTableSize];
-    int32_t gathered = 0;
-    int32_t room = output.room ? output.room(output.target) : kGather;
+    constexpr int32_t kWindow = 65536;
+    constexpr int32_t kSlack = 16;  // short strings are copied as 16 bytes
+    std::vector<BYTE> window(size_t(kWindow + kGather + kLzwTableSize + kSlack));
+    BYTE* const pixels = window.data();
+    int64_t windowStart = 0;  // stream position of pixels[0]
+    std::array<int64_t, kLzwTableSize> where;
+    where.fill(-1);
+    int32_t filled = 0;  // pixels in the window
+    int32_t handed = 0;  // of which the output has seen these
+    int32_t room = output.room ? std::min(output.room(output.target), kGather) : kGather;
+    // A stop or quit asked before the first code still lets that code through, and ends the decoding there;
+    // later ones come in only while the output serves messages.
+    const bool stopAfterFirstCode = QuitRequested || StopRequested;
     auto handOver = [&] {
-        if (gathered > 0) output.put(output.target, pixels, gathered);
-        gathered = 0;
-        room = output.room ? output.room(output.target) : kGather;
+        if (filled > handed) output.put(output.target, pixels + handed, filled - handed);
+        handed = filled;
+        room = output.room ? std::min(output.room(output.target), kGather) : kGather;
+        if (filled > kWindow) {
+            windowStart += filled;
+            filled = handed = 0;
+        }
     };
 
-    // The reader's position lives in locals while codes are read straight from the buffer.
-    uint32_t bitBuffer = reader.bitBuffer;
+    // The reader's position lives in locals while codes are read straight from the buffer; where the sub-block
+    // holds 8 more bytes, bits are gathered 6 or 7 bytes at a time.
+    uint64_t bitBuffer = reader.bitBuffer;
     int bitCount = reader.bitCount;
     int position = reader.bufferPosition;
     int blockLeft = reader.blockInBuffer;
     const BYTE* const buffer = reader.buffer;
     auto syncReader = [&] {
-        reader.bitBuffer = bitBuffer;
+        // Whole bytes gathered beyond what the reader's 32 bits hold go back to the buffer they came from.
+        if (bitCount > 24) {
+            const int back = (bitCount - 17) / 8;
+            bitCount -= 8 * back;
+            bitBuffer &= (uint64_t(1) << bitCount) - 1;
+            position -= back;
+            blockLeft += back;
+        }
+        reader.bitBuffer = uint32_t(bitBuffer);
         reader.bitCount = int16_t(bitCount);
         reader.bufferPosition = int16_t(position);
         reader.blockInBuffer = int16_t(blockLeft);
     };
     auto readCode = [&]() -> int {
-        while (bitCount < codeSize) {
-            int b;
-            if (blockLeft > 0) {
-                --blockLeft;
-                b = buffer[position++];
+        if (bitCount < codeSize) {
+            if (blockLeft >= 8) {
+                uint64_t bytes;
+                std::memcpy(&bytes, buffer + position, 8);
+                const int take = (63 - bitCount) >> 3;
+                bitBuffer |= (bytes & ((uint64_t(1) << (8 * take)) - 1)) << bitCount;
+                bitCount += 8 * take;
+                position += take;
+                blockLeft -= take;
             } else {
-                syncReader();
-                b = nextDataByteSlow(reader);
-                position = reader.bufferPosition;
-                blockLeft = reader.blockInBuffer;
-                if (b < 0) return -1;
+                do {
+                    int b;
+                    if (blockLeft > 0) {
+                        --blockLeft;
+                        b = buffer[position++];
+                    } else {
+                        syncReader();
+                        b = nextDataByteSlow(reader);
+                        position = reader.bufferPosition;
+                        blockLeft = reader.blockInBuffer;
+                        if (b < 0) return -1;
+                    }
+                    bitBuffer |= uint64_t(b) << bitCount;
+                    bitCount += 8;
+                } while (bitCount < codeSize);
             }
-            bitBuffer |= uint32_t(b) << bitCount;
-            bitCount += 8;
         }
         int code = int(bitBuffer & codeMask);
         bitBuffer >>= codeSize;
@@ -221,6 +265,7 @@ void DecodeLzw(GifReaderRecord& reader, const LzwTablesRecord& tables, int16_t m
         }
         for (int c = clearCode; c < kLzwTableSize; ++c) prefix[c] = kUnassigned;
         previous = -1;
+        std::fill(where.begin() + clearCode, where.end(), -1);
     };
     // A full table takes no more entries; decoding goes on with the codes it holds.
     auto addEntry = [&](int x) {
@@ -231,6 +276,7 @@ void DecodeLzw(GifReaderRecord& reader, const LzwTablesRecord& tables, int16_t m
         firstPixel[k] = firstPixel[previous];
         length[k] = uint16_t(length[previous] + 1);
         nextFree = k + 1;
+        made = k;
         if (nextFree == sizeLimit && codeSize < 12) {
             ++codeSize;
             codeMask = kMask[codeSize];
@@ -250,6 +296,7 @@ void DecodeLzw(GifReaderRecord& reader, const LzwTablesRecord& tables, int16_t m
             SkipGifData(reader);
             return;
         } else {
+            made = -1;
             if (prefix[c] == kUnassigned) {
                 // Only the next free code may be unknown, and only after a first string.
                 if (previous < 0 || c != nextFree) {
@@ -260,19 +307,43 @@ void DecodeLzw(GifReaderRecord& reader, const LzwTablesRecord& tables, int16_t m
             } else if (previous >= 0) {
                 addEntry(c);
             }
-            // The string, written from its last pixel back to its first.
             const int n = length[c];
-            BYTE* out = pixels + gathered + n;
-            int code = c;
-            for (int i = n; i > 0 && code >= 0; --i) {
-                *--out = suffix[code];
-                code = prefix[code];
+            BYTE* out = pixels + filled;
+            const int64_t here = windowStart + filled;
+            if (n == 1) {
+                *out = suffix[c];
+            } else if (where[c] >= windowStart) {
+                const BYTE* from = pixels + (where[c] - windowStart);
+                if (n <= kSlack) std::memmove(out, from, kSlack);
+                else std::memcpy(out, from, size_t(n));
+            } else if (c == made && where[previous] >= windowStart) {
+                // The entry just made: the previous string and one more pixel.
+                const int m = n - 1;
+                const BYTE* from = pixels + (where[previous] - windowStart);
+                if (m <= kSlack) std::memmove(out, from, kSlack);
+                else std::memcpy(out, from, size_t(m));
+                out[m] = suffix[c];
+            } else {
+                // Written from its last pixel back to its first.
+                BYTE* p = out + n;
+                int code = c;
+                for (int i = n; i > 0 && code >= 0; --i) {
+                    *--p = suffix[code];
+                    code = prefix[code];
+                }
             }
-            gathered += n;
+            // The entry made is the previous string followed by this one's first pixel.
+            if (made >= 0 && made != c) where[made] = previousAt;
+            where[c] = here;
+            previousAt = here;
+            filled += n;
             previous = c;
-            if (gathered >= room || gathered >= kGather) handOver();
+            if (filled - handed >= room) {
+                handOver();
+                if (QuitRequested || StopRequested) break;
+            }
         }
-        if (QuitRequested || StopRequested) break;
+        if (stopAfterFirstCode) break;
     }
     handOver();
     syncReader();

@@ -44,18 +44,52 @@ inline BYTE nextByte(PcxReaderRecord& reader, HFILE file) {
     return refillAndRead(reader, file);
 }
 
+// The reader's place in its buffer, held in locals while one line is decoded and stored back at its end,
+// so each byte costs no load and store of the record.
+class LineBytes {
+public:
+    LineBytes(PcxReaderRecord& reader, HFILE file)
+        : reader_(reader), file_(file), left_(reader.bytesLeft), position_(reader.position) {}
+    ~LineBytes() {
+        reader_.bytesLeft = int16_t(left_);
+        reader_.position = int16_t(position_);
+    }
+    LineBytes(const LineBytes&) = delete;
+    LineBytes& operator=(const LineBytes&) = delete;
+
+    BYTE next() {
+        if (left_ > 0) {
+            --left_;
+            return reader_.buffer[position_++];
+        }
+        reader_.bytesLeft = int16_t(left_);
+        reader_.position = int16_t(position_);
+        BYTE b = refillAndRead(reader_, file_);
+        left_ = reader_.bytesLeft;
+        position_ = reader_.position;
+        return b;
+    }
+
+private:
+    PcxReaderRecord& reader_;
+    HFILE file_;
+    int left_;
+    int position_;
+};
+
 inline bool isRun(BYTE b) { return (b & 0xC0) == 0xC0; }
 
 // One line of a one-plane picture: the first `length` decoded bytes are the row, the rest is dropped.
 // False when a run reaches past the end of the line.
 bool decodeLine(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t length) {
+    LineBytes in(reader, file);
     int32_t toStore = length;
     int32_t toConsume = reader.bytesPerLine;
     while (toConsume > 0) {
-        BYTE b = nextByte(reader, file);
+        BYTE b = in.next();
         if (isRun(b)) {
             int32_t count = b & 0x3F;
-            BYTE value = nextByte(reader, file);
+            BYTE value = in.next();
             toConsume -= count;
             if (toConsume < 0) return false;
             int32_t n = std::min(count, toStore);
@@ -76,6 +110,7 @@ bool decodeLine(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t length) 
 // One row of a four-plane picture: plane p becomes bit p of each 4-bit pixel. A run may go on from one
 // plane into the next, but not past the fourth. False when it does.
 bool decodePlanes(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t width) {
+    LineBytes in(reader, file);
     int32_t runLeft = 0;
     BYTE value = 0;
     for (int plane = 0; plane < 4; ++plane) {
@@ -86,10 +121,10 @@ bool decodePlanes(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t width)
         const BYTE lowBit = BYTE(1 << plane);
         while (toConsume > 0) {
             if (runLeft == 0) {
-                BYTE b = nextByte(reader, file);
+                BYTE b = in.next();
                 if (isRun(b)) {
                     runLeft = b & 0x3F;
-                    value = nextByte(reader, file);
+                    value = in.next();
                     if (runLeft == 0) continue;
                 } else {
                     runLeft = 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,15 @@ struct RgbPicture {
     std::vector<uint8_t> rgb;  // 3 bytes a pixel, red first
 };
 
-// Uncompressed 1, 4, 8 and 24-bit blocks with a 40-byte header. An index behind the colour table gives
-// black. On failure returns false and says why in `why`.
+// Takes `rows` converted rows, top-down, 3 bytes a pixel and no padding; false stops the conversion.
+using RgbBandSink = std::function<bool(const uint8_t* rgb, int rows)>;
+
+// Converts uncompressed 1, 4, 8 and 24-bit blocks with a 40-byte header a band of rows at a time, so only one
+// band is held beside the picture. `size(width, height)` is told the picture's size before the first band. An
+// index behind the colour table gives black. Returns false when the block is refused (`why` says why) or when
+// a sink stopped (`why` left empty).
+bool DibToRgbBands(HGLOBAL block, const std::function<bool(int width, int height)>& size, const RgbBandSink& band,
+                   std::string& why);
+
+// The whole picture at once.
 bool DibToRgb(HGLOBAL block, RgbPicture& out, std::string& why);

@@ -78,8 +78,9 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT style);
 HFILE _lopen(LPCSTR name, int mode);
 HFILE _lcreat(LPCSTR name, int attribute);
 UINT _lread(HFILE f, void* buffer, UINT count);         // bytes read, 0xFFFF on error
-UINT _lwrite(HFILE f, const void* buffer, UINT count);  // bytes written (fewer on a full disk), 0xFFFF on
-                                                        // error; 0 bytes end the file at the position, as in DOS
+UINT _lwrite(HFILE f, const void* buffer, UINT count);  // bytes written, 0xFFFF on error; bytes held back
+                                                        // that meet a full disk fail a later write or _lclose;
+                                                        // 0 bytes end the file at the position, as in DOS
 // Origins of _llseek: the offset counts from the start of the file, the current position or the end.
 constexpr int FILE_BEGIN = 0;
 constexpr int FILE_CURRENT = 1;

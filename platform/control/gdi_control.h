@@ -21,6 +21,13 @@ uint64_t GdiScreenGeneration();
 // Live GDI objects (DCs, bitmaps, palettes, brushes, pens) other than stock objects, for leak checks.
 int GdiLiveObjects();
 
+// The display driver's RLE decoder for tools: an RLE8 (`bits` 8) or RLE4 (`bits` 4) stream of `size` bytes
+// into `height` plain rows of `stride` bytes, bottom-up, at the stream's own depth; pixels the stream leaves
+// unset get the value `unset`, and `everyPixelSet` tells whether there were none. False when the stream ends
+// without an end of bitmap (what it set stays).
+bool GdiDecodeRle(const uint8_t* data, size_t size, int bits, int width, int height, uint8_t unset, uint8_t* rows,
+                  size_t stride, bool& everyPixelSet);
+
 // The printer: CreateDC with any driver other than "DISPLAY" gives a page printer of 2400 × 3150 dots at
 // 300 dpi. Each finished page (NEWFRAME) goes to this sink as RGB rows, top-down; without a sink it is
 // dropped. ENDDOC and ABORTDOC end the document.

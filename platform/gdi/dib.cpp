@@ -1,5 +1,6 @@
 // Device bitmaps and the conversions between DIBs and device pixels, RLE included.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "gdi_core.h"
@@ -653,33 +654,62 @@ uint32_t captureValue(const Capture& cap, const Surface& s, uint32_t v) {
     }
 }
 
-void packRow(const Capture& cap, const Surface& s, int y, int width, uint8_t* out, DWORD stride) {
+// The colour of each value of an indexed surface, as blue, green and red bytes.
+std::array<std::array<uint8_t, 3>, 256> surfaceColors(const Surface& s) {
+    std::array<std::array<uint8_t, 3>, 256> colors{};
+    for (uint32_t v = 0; v < (1u << s.bits); ++v) {
+        COLORREF c = PixelToColor(v, s.bits);
+        colors[v] = {GetBValue(c), GetGValue(c), GetRValue(c)};
+    }
+    return colors;
+}
+
+// One DIB row from surface row y. Indexed surfaces go through tables made once per call: `colors` for 24-bit
+// rows, the capture's map for the others.
+void packRow(const Capture& cap, const Surface& s, int y, int width, uint8_t* out, DWORD stride,
+             const std::array<std::array<uint8_t, 3>, 256>& colors) {
     std::memset(out, 0, stride);
     int n = std::min(width, s.width);
     if (y < 0 || y >= s.height) return;
+    if (s.bits == 24) {
+        const uint32_t* p = s.row32(y);
+        switch (cap.outBits) {
+            case 24:
+                for (int x = 0; x < n; ++x) {
+                    COLORREF c = p[x] & 0xFFFFFF;
+                    out[3 * x] = GetBValue(c);
+                    out[3 * x + 1] = GetGValue(c);
+                    out[3 * x + 2] = GetRValue(c);
+                }
+                break;
+            case 8:
+                for (int x = 0; x < n; ++x) out[x] = uint8_t(captureValue(cap, s, p[x]));
+                break;
+            case 4:
+                for (int x = 0; x < n; ++x) out[x >> 1] |= uint8_t(captureValue(cap, s, p[x]) << (x & 1 ? 0 : 4));
+                break;
+            case 1:
+                for (int x = 0; x < n; ++x)
+                    if (captureValue(cap, s, p[x])) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                break;
+        }
+        return;
+    }
+    const uint8_t* p = s.row8(y);
+    const uint8_t mask = uint8_t(s.mask());
     switch (cap.outBits) {
         case 24:
-            for (int x = 0; x < n; ++x) {
-                COLORREF c = PixelToColor(s.get(x, y), s.bits);
-                out[3 * x] = GetBValue(c);
-                out[3 * x + 1] = GetGValue(c);
-                out[3 * x + 2] = GetRValue(c);
-            }
+            for (int x = 0; x < n; ++x) std::memcpy(out + 3 * x, colors[p[x] & mask].data(), 3);
             break;
         case 8:
-            if (s.bits != 24) {
-                const uint8_t* p = s.row8(y);
-                for (int x = 0; x < n; ++x) out[x] = uint8_t(cap.map[p[x]]);
-            } else {
-                for (int x = 0; x < n; ++x) out[x] = uint8_t(captureValue(cap, s, s.get(x, y)));
-            }
+            for (int x = 0; x < n; ++x) out[x] = uint8_t(cap.map[p[x]]);
             break;
         case 4:
-            for (int x = 0; x < n; ++x) out[x >> 1] |= uint8_t(captureValue(cap, s, s.get(x, y)) << (x & 1 ? 0 : 4));
+            for (int x = 0; x < n; ++x) out[x >> 1] |= uint8_t(cap.map[p[x]] << (x & 1 ? 0 : 4));
             break;
         case 1:
             for (int x = 0; x < n; ++x)
-                if (captureValue(cap, s, s.get(x, y))) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                if (cap.map[p[x]]) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
             break;
     }
 }
@@ -710,6 +740,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT numScans, void* bits,
     size_t limit = outBits == 24 ? 0 : (hdr.biClrUsed ? std::min<DWORD>(hdr.biClrUsed, 1u << outBits) : (1u << outBits));
     Capture cap;
     makeCapture(*d, s, outBits, usage, limit, cap);
+    const auto colors = s.bits == 24 ? std::array<std::array<uint8_t, 3>, 256>{} : surfaceColors(s);
     // The colour table: colours, or with DIB_PAL_COLORS the numbers of the palette entries.
     uint8_t* table = h + hdr.biSize;
     for (size_t i = 0; i < cap.table.size(); ++i) {
@@ -731,7 +762,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT numScans, void* bits,
         auto* out = static_cast<uint8_t*>(bits);
         for (int i = 0; i < scans; ++i) {
             int r = int(startScan) + i;
-            packRow(cap, s, height - 1 - r, width, out + size_t(i) * stride, stride);
+            packRow(cap, s, height - 1 - r, width, out + size_t(i) * stride, stride, colors);
         }
         return scans;
     }
@@ -739,7 +770,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT numScans, void* bits,
     std::vector<uint8_t> values(size_t(width) * size_t(height));
     std::vector<uint8_t> row(stride);
     for (int r = 0; r < height; ++r) {
-        packRow(cap, s, height - 1 - r, width, row.data(), stride);
+        packRow(cap, s, height - 1 - r, width, row.data(), stride, colors);
         uint8_t* v = values.data() + size_t(r) * size_t(width);
         for (int x = 0; x < width; ++x) v[x] = outBits == 8 ? row[size_t(x)] : uint8_t(x & 1 ? row[size_t(x) >> 1] & 15 : row[size_t(x) >> 1] >> 4);
     }

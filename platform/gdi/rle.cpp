@@ -1,34 +1,39 @@
 #include "rle.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "gdi_control.h"
 
 namespace gdi {
 
-bool RleDecode(const uint8_t* data, size_t size, int bits, int width, int height, std::vector<uint8_t>& pixels,
-               std::vector<uint8_t>& written) {
-    size_t total = size_t(width) * size_t(height);
-    pixels.assign(total, 0);
-    written.assign(total, 0);
+namespace {
+
+// Walks an RLE8 or RLE4 stream and hands each piece of a row to `out`, clipped to the picture:
+// out.run(y, x, n, first, second) puts n pixels alternating first and second (equal at 8 bits);
+// out.literal(y, x, n, bytes) puts n pixels read from `bytes`, one a byte at 8 bits, two (high nibble first) at 4.
+// Nothing is read past `size` bytes, and no pixel is put twice: `put` counts them. False when the stream ends
+// without an end-of-bitmap.
+template <typename Out>
+bool walkRle(const uint8_t* data, size_t size, int bits, int width, int height, Out& out, uint64_t& put) {
+    put = 0;
     if (!data || width <= 0 || height <= 0) return false;
     size_t pos = 0;
     int x = 0, y = 0;
-    auto put = [&](uint8_t v) {
-        // Pixels past the end of a row are dropped; the row does not wrap.
-        if (x < width && y < height) {
-            size_t i = size_t(y) * size_t(width) + size_t(x);
-            pixels[i] = v;
-            written[i] = 1;
-        }
-        ++x;
-    };
     while (pos + 2 <= size) {
         uint8_t count = data[pos], value = data[pos + 1];
         pos += 2;
         if (count > 0) {
-            // Encoded mode: `count` pixels of one value, or at 4 bits of the two nibbles in turn.
+            // Encoded mode: `count` pixels of one value, or at 4 bits of the two nibbles in turn. Pixels past
+            // the end of a row are dropped; the row does not wrap.
             if (y >= height) return true;
-            for (int i = 0; i < count && x < width; ++i)
-                put(bits == 4 ? uint8_t(i & 1 ? value & 15 : value >> 4) : value);
+            const int n = std::min<int>(count, width - x);
+            if (n > 0) {
+                if (bits == 4) out.run(y, x, n, uint8_t(value >> 4), uint8_t(value & 15));
+                else out.run(y, x, n, value, value);
+                put += uint64_t(n);
+            }
+            x += count;
             continue;
         }
         switch (value) {
@@ -48,15 +53,18 @@ bool RleDecode(const uint8_t* data, size_t size, int bits, int width, int height
                 break;
             }
             default: {  // absolute mode: `value` pixels follow, padded to a 16-bit boundary
-                size_t bytes = bits == 4 ? (size_t(value) + 1) / 2 : value;
-                size_t padded = (bytes + 1) & ~size_t(1);
-                size_t avail = std::min(bytes, size - pos);
-                for (int i = 0; i < value; ++i) {
-                    size_t b = bits == 4 ? size_t(i) / 2 : size_t(i);
-                    if (b >= avail) return false;
-                    uint8_t v = data[pos + b];
-                    put(bits == 4 ? uint8_t(i & 1 ? v & 15 : v >> 4) : v);
+                const size_t bytes = bits == 4 ? (size_t(value) + 1) / 2 : value;
+                const size_t padded = (bytes + 1) & ~size_t(1);
+                const size_t avail = std::min(bytes, size - pos);
+                // The pixels the stream holds, then the row's end bounds what is put.
+                const int held = bits == 4 ? int(std::min<size_t>(value, 2 * avail)) : int(avail);
+                const int n = std::min(held, width - x);
+                if (n > 0 && y < height) {
+                    out.literal(y, x, n, data + pos);
+                    put += uint64_t(n);
                 }
+                if (held < value) return false;
+                x += value;
                 if (padded > size - pos) return false;
                 pos += padded;
                 break;
@@ -64,6 +72,103 @@ bool RleDecode(const uint8_t* data, size_t size, int bits, int width, int height
         }
     }
     return false;
+}
+
+// Pixels at one byte each, in rows of `stride` bytes.
+struct BytePixels {
+    uint8_t* pixels;
+    size_t stride;
+    int bits;
+    uint8_t* at(int y, int x) const { return pixels + size_t(y) * stride + size_t(x); }
+    void run(int y, int x, int n, uint8_t first, uint8_t second) const {
+        uint8_t* p = at(y, x);
+        if (first == second) {
+            std::memset(p, first, size_t(n));
+            return;
+        }
+        for (int i = 0; i < n; ++i) p[i] = i & 1 ? second : first;
+    }
+    void literal(int y, int x, int n, const uint8_t* bytes) const {
+        uint8_t* p = at(y, x);
+        if (bits == 8) {
+            std::memcpy(p, bytes, size_t(n));
+            return;
+        }
+        for (int i = 0; i < n; ++i) p[i] = i & 1 ? bytes[i / 2] & 15 : bytes[i / 2] >> 4;
+    }
+};
+
+// BytePixels that also marks each pixel put in a plane of the same shape.
+struct MarkedPixels {
+    BytePixels pixels;
+    BytePixels marks;
+    void run(int y, int x, int n, uint8_t first, uint8_t second) const {
+        pixels.run(y, x, n, first, second);
+        marks.run(y, x, n, 1, 1);
+    }
+    void literal(int y, int x, int n, const uint8_t* bytes) const {
+        pixels.literal(y, x, n, bytes);
+        marks.run(y, x, n, 1, 1);
+    }
+};
+
+// Pixels at 4 bits, two a byte (the first in the high nibble), in rows of `stride` bytes.
+struct NibblePixels {
+    uint8_t* pixels;
+    size_t stride;
+    void put(uint8_t* row, int x, uint8_t v) const {
+        uint8_t& b = row[x / 2];
+        b = x & 1 ? uint8_t((b & 0xF0) | v) : uint8_t((b & 0x0F) | (v << 4));
+    }
+    void run(int y, int x, int n, uint8_t first, uint8_t second) const {
+        uint8_t* row = pixels + size_t(y) * stride;
+        int i = 0;
+        if (x & 1) put(row, x + i++, first);
+        // Whole bytes from here on, whose high nibble is the pixel at an even position of the run.
+        const uint8_t even = i ? second : first, odd = i ? first : second;
+        const int pairs = (n - i) / 2;
+        std::memset(row + (x + i) / 2, (even << 4) | odd, size_t(pairs));
+        for (i += 2 * pairs; i < n; ++i) put(row, x + i, i & 1 ? second : first);
+    }
+    void literal(int y, int x, int n, const uint8_t* bytes) const {
+        uint8_t* row = pixels + size_t(y) * stride;
+        if (!(x & 1)) {
+            std::memcpy(row + x / 2, bytes, size_t(n / 2));
+            if (n & 1) put(row, x + n - 1, bytes[n / 2] >> 4);
+            return;
+        }
+        for (int i = 0; i < n; ++i) put(row, x + i, i & 1 ? bytes[i / 2] & 15 : bytes[i / 2] >> 4);
+    }
+};
+
+}  // namespace
+
+bool RleDecode(const uint8_t* data, size_t size, int bits, int width, int height, std::vector<uint8_t>& pixels,
+               std::vector<uint8_t>& written) {
+    size_t total = size_t(width) * size_t(height);
+    pixels.assign(total, 0);
+    written.assign(total, 0);
+    MarkedPixels out{{pixels.data(), size_t(width), bits}, {written.data(), size_t(width), 8}};
+    uint64_t put = 0;
+    return walkRle(data, size, bits, width, height, out, put);
+}
+
+bool RleDecodeRows(const uint8_t* data, size_t size, int bits, int width, int height, uint8_t unset, uint8_t* rows,
+                   size_t stride, bool& everyPixelSet) {
+    everyPixelSet = false;
+    if (width <= 0 || height <= 0) return false;
+    std::memset(rows, bits == 4 ? unset * 0x11 : unset, stride * size_t(height));
+    uint64_t put = 0;
+    bool ended;
+    if (bits == 4) {
+        NibblePixels out{rows, stride};
+        ended = walkRle(data, size, bits, width, height, out, put);
+    } else {
+        BytePixels out{rows, stride, 8};
+        ended = walkRle(data, size, bits, width, height, out, put);
+    }
+    everyPixelSet = put == uint64_t(width) * uint64_t(height);
+    return ended;
 }
 
 namespace {
@@ -138,3 +243,8 @@ void RleEncode(const uint8_t* pixels, int bits, int width, int height, std::vect
 }
 
 }  // namespace gdi
+
+bool GdiDecodeRle(const uint8_t* data, size_t size, int bits, int width, int height, uint8_t unset, uint8_t* rows,
+                  size_t stride, bool& everyPixelSet) {
+    return gdi::RleDecodeRows(data, size, bits, width, height, unset, rows, stride, everyPixelSet);
+}

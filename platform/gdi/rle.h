@@ -15,6 +15,12 @@ namespace gdi {
 bool RleDecode(const uint8_t* data, size_t size, int bits, int width, int height, std::vector<uint8_t>& pixels,
                std::vector<uint8_t>& written);
 
+// The same stream decoded into plain rows at its own depth: `height` rows of `stride` bytes, bottom-up, one
+// byte a pixel at 8 bits, two a byte (high nibble first) at 4. Pixels the stream leaves unset get `unset`;
+// `everyPixelSet` tells whether there were none.
+bool RleDecodeRows(const uint8_t* data, size_t size, int bits, int width, int height, uint8_t unset, uint8_t* rows,
+                   size_t stride, bool& everyPixelSet);
+
 // Encodes rows of pixel values (one byte per pixel, rows bottom-up, `width` values per row) as the standard
 // stream: runs of equal pixels in encoded mode, others in absolute mode (at least 3 pixels, word-aligned),
 // an end of line after each row but the last, and an end of bitmap.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,28 +143,92 @@ UINT dosError(int err, const std::string& host) {
 // DOS numbers its first handles for the standard devices; files start at 5.
 constexpr int kFirstFile = 5;
 constexpr size_t kMaxFiles = 64;
+// Reads ahead and writes behind in blocks of this size, so the formats' small pieces cost no system call.
+constexpr size_t kBlock = 64 * 1024;
 
-std::vector<int>& fileTable() {
-    static std::vector<int> table(kMaxFiles, -1);
+// An open file: its descriptor and one block that holds either bytes read ahead or bytes not yet written.
+// Reading, the descriptor stands after the block and [next, end) is still unread; writing, it stands where
+// [0, end) goes.
+struct OpenHandle {
+    int fd = -1;
+    std::unique_ptr<unsigned char[]> block;
+    size_t next = 0;
+    size_t end = 0;
+    bool writable = false;  // a write to a handle opened for reading fails at once, not when the block goes out
+    bool writing = false;
+    bool lostWrite = false;  // a write behind failed after its _lwrite had counted it: _lclose reports it
+};
+
+std::vector<OpenHandle>& fileTable() {
+    static std::vector<OpenHandle> table(kMaxFiles);
     return table;
 }
 
-int fdOf(HFILE f) {
+OpenHandle* handleOf(HFILE f) {
     auto& t = fileTable();
-    if (f < kFirstFile || size_t(f - kFirstFile) >= t.size()) return -1;
-    return t[size_t(f - kFirstFile)];
+    if (f < kFirstFile || size_t(f - kFirstFile) >= t.size() || t[size_t(f - kFirstFile)].fd < 0) return nullptr;
+    return &t[size_t(f - kFirstFile)];
 }
 
-HFILE addFile(int fd) {
+HFILE addFile(int fd, bool writable) {
     auto& t = fileTable();
     for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] < 0) {
-            t[i] = fd;
+        if (t[i].fd < 0) {
+            t[i] = OpenHandle{};
+            t[i].fd = fd;
+            t[i].writable = writable;
             return HFILE(i + kFirstFile);
         }
     }
     ::close(fd);
     return HFILE_ERROR;
+}
+
+// Bytes read straight into `p`, up to `count`; fewer only at the end of the file, -1 on an error.
+ssize_t readFully(int fd, unsigned char* p, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd, p + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+// Bytes written from `p`; fewer when the disk is full or the write fails.
+size_t writeFully(int fd, const unsigned char* p, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, p + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+// Writes what waits in the block; false when some of it did not reach the file (then it is dropped).
+bool flushWrites(OpenHandle& h) {
+    if (!h.writing || h.end == 0) return true;
+    bool whole = writeFully(h.fd, h.block.get(), h.end) == h.end;
+    h.end = 0;
+    if (!whole) h.lostWrite = true;
+    return whole;
+}
+
+// Leaves the descriptor at the handle's position with nothing held: written behind, or read ahead given back.
+bool settle(OpenHandle& h) {
+    if (h.writing) return flushWrites(h);
+    const off_t unread = off_t(h.end - h.next);
+    h.next = h.end = 0;
+    return unread == 0 || ::lseek(h.fd, -unread, SEEK_CUR) >= 0;
+}
+
+unsigned char* blockOf(OpenHandle& h) {
+    if (!h.block) h.block = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+    return h.block.get();
 }
 
 }  // namespace
@@ -330,7 +395,7 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT style) {
         ::close(fd);
         return 1;
     }
-    HFILE f = addFile(fd);
+    HFILE f = addFile(fd, (flags & O_ACCMODE) != O_RDONLY);
     if (f == HFILE_ERROR) of->nErrCode = kErrTooManyOpenFiles;
     return f;
 }
@@ -346,53 +411,74 @@ HFILE _lcreat(LPCSTR name, int) {
 }
 
 UINT _lread(HFILE f, void* buffer, UINT count) {
-    int fd = fdOf(f);
-    if (fd < 0 || (!buffer && count)) return HFILE_IO_ERROR;
-    size_t done = 0;
-    auto* p = static_cast<unsigned char*>(buffer);
-    while (done < count) {
-        ssize_t n = ::read(fd, p + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return HFILE_IO_ERROR;
-        if (n == 0) break;  // end of file: a short count
-        done += size_t(n);
+    OpenHandle* h = handleOf(f);
+    if (!h || (!buffer && count)) return HFILE_IO_ERROR;
+    if (h->writing) {
+        if (!flushWrites(*h)) return HFILE_IO_ERROR;
+        h->writing = false;
     }
-    return UINT(done);
+    auto* p = static_cast<unsigned char*>(buffer);
+    size_t done = std::min<size_t>(count, h->end - h->next);
+    if (done) std::memcpy(p, h->block.get() + h->next, done);
+    h->next += done;
+    if (done == count) return count;
+    if (count - done >= kBlock / 4) {  // a large read goes straight to the caller
+        ssize_t n = readFully(h->fd, p + done, count - done);
+        return n < 0 ? HFILE_IO_ERROR : UINT(done + size_t(n));
+    }
+    ssize_t n = readFully(h->fd, blockOf(*h), kBlock);
+    if (n < 0) return HFILE_IO_ERROR;
+    h->next = std::min<size_t>(count - done, size_t(n));
+    h->end = size_t(n);
+    std::memcpy(p + done, h->block.get(), h->next);
+    return UINT(done + h->next);  // short only at the end of the file
 }
 
 UINT _lwrite(HFILE f, const void* buffer, UINT count) {
-    int fd = fdOf(f);
-    if (fd < 0) return HFILE_IO_ERROR;
+    OpenHandle* h = handleOf(f);
+    if (!h || !h->writable) return HFILE_IO_ERROR;
+    if (!settle(*h)) return HFILE_IO_ERROR;
     if (count == 0) {
         // As DOS does: writing no bytes makes the current position the end of the file.
-        off_t here = ::lseek(fd, 0, SEEK_CUR);
-        return here >= 0 && ::ftruncate(fd, here) == 0 ? 0 : HFILE_IO_ERROR;
+        off_t here = ::lseek(h->fd, 0, SEEK_CUR);
+        return here >= 0 && ::ftruncate(h->fd, here) == 0 ? 0 : HFILE_IO_ERROR;
     }
     if (!buffer) return HFILE_IO_ERROR;
-    size_t done = 0;
+    h->writing = true;
     auto* p = static_cast<const unsigned char*>(buffer);
-    while (done < count) {
-        ssize_t n = ::write(fd, p + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        // A full disk ends the write short; the caller sees fewer bytes than it asked for.
-        if (n <= 0) return done ? UINT(done) : HFILE_IO_ERROR;
-        done += size_t(n);
-    }
-    return UINT(done);
+    // A piece is smaller than the block: one that does not fit sends the block out first, and a full disk
+    // met there fails this write.
+    if (h->end + count > kBlock && !flushWrites(*h)) return HFILE_IO_ERROR;
+    std::memcpy(blockOf(*h) + h->end, p, count);
+    h->end += count;
+    return count;
 }
 
 LONG _llseek(HFILE f, LONG offset, int origin) {
-    int fd = fdOf(f);
-    if (fd < 0 || origin < FILE_BEGIN || origin > FILE_END) return -1;
+    OpenHandle* h = handleOf(f);
+    if (!h || origin < FILE_BEGIN || origin > FILE_END) return -1;
+    if (!h->writing && origin != FILE_END && h->end) {
+        // A seek inside the bytes read ahead only moves in the block.
+        off_t after = ::lseek(h->fd, 0, SEEK_CUR);
+        off_t blockStart = after - off_t(h->end);
+        off_t target = origin == FILE_BEGIN ? off_t(offset) : after - off_t(h->end - h->next) + off_t(offset);
+        if (after >= 0 && target >= blockStart && target <= after) {
+            h->next = size_t(target - blockStart);
+            return LONG(target);
+        }
+    }
+    if (!settle(*h)) return -1;
     int whence = origin == FILE_CURRENT ? SEEK_CUR : origin == FILE_END ? SEEK_END : SEEK_SET;
-    off_t r = ::lseek(fd, off_t(offset), whence);
+    off_t r = ::lseek(h->fd, off_t(offset), whence);
     return r < 0 || r > off_t(INT32_MAX) ? -1 : LONG(r);
 }
 
 HFILE _lclose(HFILE f) {
-    int fd = fdOf(f);
-    if (fd < 0) return HFILE_ERROR;
-    fileTable()[size_t(f - kFirstFile)] = -1;
-    // A failed close can mean the data never reached the disk; report it.
-    return ::close(fd) == 0 ? 0 : HFILE_ERROR;
+    OpenHandle* h = handleOf(f);
+    if (!h) return HFILE_ERROR;
+    // Bytes lost writing behind, or a failed close, can mean the data never reached the disk; report it.
+    bool ok = flushWrites(*h) && !h->lostWrite;
+    ok = ::close(h->fd) == 0 && ok;
+    *h = OpenHandle{};
+    return ok ? 0 : HFILE_ERROR;
 }

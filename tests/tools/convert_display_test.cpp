@@ -1,4 +1,4 @@
-// lumora-convert through the display driver: RLE files to PPM, and saving with --format and --bpp.
+// lumora-convert on RLE files, and through the display driver: saving with --format and --bpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,7 +40,7 @@ protected:
     testsupport::TempDir dir_;
 };
 
-TEST_F(ConvertDisplay, RleFilesBecomePpmThroughTheDisplayDriver) {
+TEST_F(ConvertDisplay, RleFilesBecomePpmWithTheirOwnColours) {
     if (corpus_.empty()) GTEST_SKIP() << "corpus not present";
     for (const char* name : {"pal4rle", "pal8rle"}) {
         testsupport::RgbImage got = Ppm(corpus_ / "bmpsuite/g" / (std::string(name) + ".bmp"));
@@ -48,6 +48,26 @@ TEST_F(ConvertDisplay, RleFilesBecomePpmThroughTheDisplayDriver) {
         ASSERT_TRUE(testsupport::ReadPng(corpus_ / "bmpsuite/html" / (std::string(name).substr(0, 4) + ".png"), want));
         EXPECT_EQ(got.width, want.width);
         EXPECT_TRUE(got.rgb == want.rgb) << name;
+    }
+}
+
+// Written as GIF or PCX, an RLE picture keeps every colour of its own table, as other tools read the files.
+TEST_F(ConvertDisplay, RleFilesKeepTheirColoursAsGifAndPcx) {
+    if (corpus_.empty()) GTEST_SKIP() << "corpus not present";
+    if (!fs::exists("/usr/bin/convert") || !fs::exists("/usr/bin/giftopnm")) GTEST_SKIP() << "ImageMagick or netpbm missing";
+    for (const char* name : {"pal4rle", "pal8rle"}) {
+        testsupport::RgbImage want;
+        ASSERT_TRUE(testsupport::ReadPng(corpus_ / "bmpsuite/html" / (std::string(name).substr(0, 4) + ".png"), want));
+        for (const char* ext : {".gif", ".pcx"}) {
+            SCOPED_TRACE(std::string(name) + ext);
+            const fs::path out = dir_ / (std::string(name) + ext);
+            ASSERT_EQ(Run("'" + (corpus_ / "bmpsuite/g" / (std::string(name) + ".bmp")).string() + "' '" + out.string() + "'"), 0);
+            testsupport::RgbImage got = Tool(std::string(ext) == ".gif"
+                                                 ? "/usr/bin/giftopnm '" + out.string() + "' 2>/dev/null | ppmtoppm"
+                                                 : "/usr/bin/convert 'pcx:" + out.string() + "' -depth 8 ppm:- 2>/dev/null");
+            EXPECT_EQ(got.width, want.width);
+            EXPECT_TRUE(got.rgb == want.rgb);
+        }
     }
 }
 

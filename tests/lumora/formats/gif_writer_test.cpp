@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct GifStream {
     std::vector<int> subBlocks;    // sizes of the data sub-blocks, terminator excluded
     std::vector<int> clearWidths;  // code width at which each clear code after the first was read
     int widthAfterClear = 0;       // code width of the code that follows a later clear
+    std::vector<int> codes;        // every code read before the end code
     bool sawEnd = false;
     bool trailerLast = false;
     std::string error;
@@ -72,6 +74,7 @@ GifStream ParseGif(const std::vector<uint8_t>& f) {
             g.widthAfterClear = width;
         }
         ++codes;
+        if (code != clear + 1) g.codes.push_back(code);
         if (code == clear) {
             if (codes > 1) g.clearWidths.push_back(width), clearSeen = true;
             width = g.minCodeSize + 1;
@@ -152,6 +155,9 @@ TEST_F(GifWriter, ExternalDecodersSeeTheColoursWritten) {
         {"8bit-noise", 8, 256, 300, 220, false, true, false},
         {"8bit-noise-interlaced", 8, 256, 301, 219, true, true, false},
         {"8bit-3rows-interlaced", 8, 200, 33, 3, true, false, false},
+        // Larger than the decoder's window of earlier strings, so strings are met again after it starts over.
+        {"8bit-large", 8, 256, 640, 400, false, false, false},
+        {"4bit-large-interlaced", 4, 16, 700, 300, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,6 +420,86 @@ TEST_F(GifWriter, RefusesWhatItCannotWriteCorrectly) {
     EXPECT_EQ(WriteGifFile("/dev/full", fine), 0) << "a full disk is a failure";
     EXPECT_EQ(WriteGifFile(path.c_str(), fine), 1);
     GlobalFree(fine);
+}
+
+// The codes of the string table kept in the hashed form of LzwFindSlot (5003 slots, quadratic probing), the
+// clear code first and the end code left out: what the encoder must write.
+std::vector<int> HashedCodes(const std::vector<uint8_t>& pixels, int minCodeSize) {
+    std::vector<uint32_t> table(kLzwHashSize, 0);
+    const int clear = 1 << minCodeSize;
+    int size = minCodeSize + 1, limit = 1 << size, next = clear + 2;
+    std::vector<int> codes = {clear};
+    int current = pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const int c = pixels[i];
+        const int slot = LzwFindSlot(table.data(), current, c);
+        if (slot >= 0 && table[size_t(slot)] != 0) {
+            current = int(table[size_t(slot)] & 0xFFF);
+            continue;
+        }
+        codes.push_back(current);
+        const int k = next;
+        if (k <= kLzwMaxCode) {
+            if (slot >= 0) table[size_t(slot)] = LzwEntry(k, current, c);
+            next = k + 1;
+        }
+        if (k == limit) {
+            if (size < 12) {
+                ++size;
+                limit <<= 1;
+            } else {
+                codes.push_back(clear);
+                std::fill(table.begin(), table.end(), 0);
+                size = minCodeSize + 1;
+                limit = 1 << size;
+                next = clear + 2;
+            }
+        }
+        current = c;
+    }
+    codes.push_back(current);
+    return codes;
+}
+
+// Pictures of many sizes, colour counts and kinds of content: the encoder writes exactly the codes of the
+// hashed string table.
+TEST_F(GifWriter, CodesAreThoseOfTheHashedStringTable) {
+    uint32_t seed = 12345;
+    auto random = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 40; ++round) {
+        const int colorChoices[] = {2, 3, 16, 100, 256};
+        const int colors = colorChoices[round % 5];
+        const int bits = colors <= 2 ? 1 : colors <= 16 ? 4 : 8;
+        const int width = 1 + int(random() % 400), height = 1 + int(random() % 300);
+        const int kind = int(random() % 4);
+        const uint32_t tile = 1 + random() % 50;
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << width << "x" << height << ", " << colors
+                                        << " colours, kind " << kind);
+        std::vector<uint8_t> pixels;
+        HGLOBAL dib = MakeDib(width, height, bits, dibtest::DistinctColors(colors), [&](int x, int y) {
+            uint32_t v;
+            switch (kind) {
+                case 0: v = Noise(x, y); break;                               // thousands of short strings
+                case 1: v = uint32_t(x / 7 + y / 3); break;                   // runs and steps
+                case 2: v = Noise(int(uint32_t(x) % tile), int(uint32_t(y) % 3)); break;  // long repeats
+                default: v = (x + y) % 5 ? 1 : Noise(x, y); break;            // a flat area with specks
+            }
+            pixels.push_back(uint8_t(v % uint32_t(colors)));
+            return v % uint32_t(colors);
+        });
+        // MakeDib asks row by row from the top, as the encoder reads them.
+        ASSERT_EQ(pixels.size(), size_t(width) * size_t(height));
+        const std::string path = (dir / "sweep.gif").string();
+        ASSERT_EQ(WriteGifFile(path.c_str(), dib), 1);
+        GifStream g = ParseGif(testsupport::ReadFileBytes(path));
+        ASSERT_EQ(g.error, "");
+        EXPECT_TRUE(g.sawEnd);
+        EXPECT_TRUE(g.codes == HashedCodes(pixels, g.minCodeSize));
+        GlobalFree(dib);
+    }
 }
 
 TEST(LzwHashProbe, StaysInsideTheTableWhenEverySlotIsTaken) {

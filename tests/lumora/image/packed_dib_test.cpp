@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dib_builder.h"
@@ -215,6 +216,68 @@ TEST(DibToRgb, IndicesBehindTheTableAreBlack) {
     ASSERT_TRUE(DibToRgb(block, picture, why)) << why;
     EXPECT_EQ(picture.rgb, (std::vector<uint8_t>{0, 0, 255, 0, 0, 0}));
     GlobalFree(block);
+}
+
+// Every depth, at widths that end inside a byte and heights that need several bands: each pixel shows its
+// table entry (black behind the table), rows top-down, whether taken whole or band by band.
+TEST(DibToRgb, EveryDepthInBands) {
+    struct Case {
+        int bits;
+        int width;
+        int height;
+        DWORD colors;
+    } cases[] = {{1, 13, 9, 2}, {4, 7, 5, 16}, {4, 4001, 40, 9}, {8, 5, 3, 256}, {8, 3001, 30, 200}, {24, 9, 4, 0},
+                 {24, 1000, 50, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.width << " wide");
+        std::vector<RGBQUAD> table;
+        for (DWORD i = 0; i < c.colors; ++i) table.push_back(RGBQUAD{BYTE(i * 7), BYTE(i * 13 + 1), BYTE(255 - i), 0});
+        const DWORD stride = testsupport::DibStride(c.width, c.bits);
+        std::vector<BYTE> pixels(size_t(stride) * size_t(c.height));
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = BYTE(i * 2654435761u >> 13);
+        BITMAPINFOHEADER h = testsupport::DibHeader(c.width, c.height, c.bits, BI_RGB, c.colors);
+        HGLOBAL block = testsupport::PackDib(h, table, pixels);
+
+        std::vector<uint8_t> want;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                if (c.bits == 24) {
+                    const BYTE* p = pixels.data() + size_t(c.height - 1 - y) * stride + 3 * size_t(x);
+                    want.insert(want.end(), {p[2], p[1], p[0]});
+                    continue;
+                }
+                const size_t i = size_t(testsupport::DibIndex(pixels.data(), h, x, y));
+                const RGBQUAD q = i < table.size() ? table[i] : RGBQUAD{0, 0, 0, 0};
+                want.insert(want.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
+            }
+        }
+        RgbPicture picture;
+        std::string why;
+        ASSERT_TRUE(DibToRgb(block, picture, why)) << why;
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        EXPECT_TRUE(picture.rgb == want);
+
+        std::vector<uint8_t> banded;
+        int bands = 0;
+        ASSERT_TRUE(DibToRgbBands(
+            block, [](int, int) { return true; },
+            [&](const uint8_t* rgb, int rows) {
+                ++bands;
+                banded.insert(banded.end(), rgb, rgb + size_t(rows) * size_t(c.width) * 3);
+                return true;
+            },
+            why));
+        EXPECT_TRUE(banded == want);
+        // A sink that stops ends the conversion at once, with no reason of the picture's.
+        why = "x";
+        EXPECT_FALSE(DibToRgbBands(block, [](int, int) { return true; }, [](const uint8_t*, int) { return false; }, why));
+        EXPECT_EQ(why, "");
+        GlobalFree(block);
+        if (size_t(c.width) * size_t(c.height) * 3 > 200000) {
+            EXPECT_GT(bands, 1);
+        }
+    }
 }
 
 TEST(DibToRgb, RefusesWhatItCannotShow) {

@@ -290,4 +290,67 @@ TEST_F(Rle, BadStreamsEndCleanly) {
     DeleteDC(dc);
 }
 
+// Streams of every kind, well and badly formed, decoded into plain rows for tools: each pixel is the one the
+// display draws, and a pixel the stream leaves unset has the value asked for (here a black entry).
+TEST_F(Rle, PlainRowsHoldWhatTheDisplayDraws) {
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    std::mt19937 rng(7);
+    auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    for (int round = 0; round < 400; ++round) {
+        const int bits = round % 2 ? 4 : 8;
+        const int w = 1 + pick(40), h = 1 + pick(6);
+        std::vector<COLORREF> colors = bits == 4 ? kVga : Distinct256();
+        const int unset = bits == 4 ? 0 : 200;
+        colors[size_t(unset)] = RGB(0, 0, 0);
+        std::vector<uint8_t> stream;
+        for (int op = pick(30); op > 0; --op) {
+            switch (pick(7)) {
+                case 0:
+                case 1:
+                case 2:
+                    stream.push_back(uint8_t(1 + pick(w + 4)));
+                    stream.push_back(uint8_t(pick(256)));
+                    break;
+                case 3: {
+                    const int n = 3 + pick(w + 2);
+                    stream.push_back(0);
+                    stream.push_back(uint8_t(n));
+                    const int bytes = bits == 4 ? (n + 1) / 2 : n;
+                    for (int i = 0; i < bytes + (bytes & 1); ++i) stream.push_back(uint8_t(pick(256)));
+                    break;
+                }
+                case 4: stream.insert(stream.end(), {0, 0}); break;
+                case 5: stream.insert(stream.end(), {0, 2, uint8_t(pick(5)), uint8_t(pick(2))}); break;
+                default: stream.push_back(uint8_t(pick(256))); break;  // anything, even a cut stream
+            }
+        }
+        if (pick(3) || stream.empty()) stream.insert(stream.end(), {0, 1});
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << bits << " bits, " << w << "x" << h);
+
+        const size_t stride = testsupport::DibStride(w, bits);
+        std::vector<uint8_t> rows(stride * size_t(h), 0x5A);
+        bool everyPixelSet = false;
+        GdiDecodeRle(stream.data(), stream.size(), bits, w, h, uint8_t(unset), rows.data(), stride, everyPixelSet);
+        // The same stream with another value for the unset pixels tells which they are.
+        std::vector<uint8_t> again(rows.size());
+        bool same = false;
+        GdiDecodeRle(stream.data(), stream.size(), bits, w, h, uint8_t(unset + 1), again.data(), stride, same);
+        EXPECT_EQ(same, everyPixelSet);
+        bool anyUnset = false;
+        const std::vector<COLORREF> shown = Decode(dc, stream, w, h, bits, colors);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = rows.data() + size_t(h - 1 - y) * stride;
+            const uint8_t* other = again.data() + size_t(h - 1 - y) * stride;
+            for (int x = 0; x < w; ++x) {
+                const int v = bits == 8 ? row[x] : (x & 1 ? row[x / 2] & 15 : row[x / 2] >> 4);
+                const int u = bits == 8 ? other[x] : (x & 1 ? other[x / 2] & 15 : other[x / 2] >> 4);
+                anyUnset = anyUnset || u != v;
+                ASSERT_EQ(colors[size_t(v)], shown[size_t(y * w + x)]) << "pixel " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(everyPixelSet, !anyUnset);
+    }
+    DeleteDC(dc);
+}
+
 }  // namespace

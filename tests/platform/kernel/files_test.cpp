@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "kernel_fixture.h"
 
@@ -242,6 +245,91 @@ TEST_F(Files, LopenAndLcreat) {
     EXPECT_EQ(_lread(f, buf, 3), 3u);
     EXPECT_STREQ(buf, "abc");
     EXPECT_EQ(_lclose(f), 0);
+}
+
+// Reads, writes and seeks of every size, mixed at random on one handle, must leave the handle's results and
+// the file as a plain array of bytes would; writes are checked by another handle while the first stays open
+// after a seek, and in the file once it is closed.
+TEST_F(Files, MixedReadsWritesAndSeeksActAsOnTheFileItself) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::string model(100000, '\0');
+        for (size_t i = 0; i < model.size(); ++i) model[i] = char('a' + (i * 7 + seed) % 26);
+        MakeFile("Pics/Mix.bin", model);
+        OFSTRUCT of;
+        HFILE f = OpenFile("MIX.BIN", &of, OF_READWRITE);
+        ASSERT_GE(f, 5);
+        size_t pos = 0;
+        uint32_t r = seed * 2654435761u;
+        auto next = [&r](uint32_t n) {
+            r = r * 1664525u + 1013904223u;
+            return (r >> 8) % n;
+        };
+        // Sizes around the handle's block and the formats' 512-byte pieces.
+        const UINT sizes[] = {1, 3, 511, 512, 513, 4000, 16383, 16384, 40000, 65000};
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE(step);
+            const UINT n = sizes[next(std::size(sizes))];
+            switch (next(5)) {
+                case 0: {
+                    std::vector<char> got(n + 1, '?');
+                    const size_t want = pos < model.size() ? std::min<size_t>(n, model.size() - pos) : 0;
+                    ASSERT_EQ(_lread(f, got.data(), n), want);
+                    ASSERT_EQ(std::string(got.data(), want), model.substr(std::min(pos, model.size()), want));
+                    pos += want;
+                    break;
+                }
+                case 1:
+                case 2: {
+                    std::string bytes(n, char('A' + step % 26));
+                    ASSERT_EQ(_lwrite(f, bytes.data(), n), n);
+                    if (pos + n > model.size()) model.resize(pos + n, '\0');
+                    model.replace(pos, n, bytes);
+                    pos += n;
+                    break;
+                }
+                case 3: {
+                    const LONG to = LONG(next(uint32_t(model.size() + 100)));
+                    ASSERT_EQ(_llseek(f, to, FILE_BEGIN), to);
+                    pos = size_t(to);
+                    break;
+                }
+                default: {
+                    const LONG by = LONG(next(2 * n + 1)) - LONG(n);
+                    const LONG to = LONG(pos) + by;
+                    ASSERT_EQ(_llseek(f, by, FILE_CURRENT), to < 0 ? -1 : to);
+                    if (to >= 0) pos = size_t(to);
+                    break;
+                }
+            }
+            if (step % 50 == 49) {
+                ASSERT_EQ(_llseek(f, 0, FILE_END), LONG(model.size()));
+                pos = model.size();
+                EXPECT_EQ(Slurp(root / "Pics/Mix.bin"), model) << "written before the seek to the end";
+            }
+        }
+        EXPECT_EQ(_lclose(f), 0);
+        EXPECT_EQ(Slurp(root / "Pics/Mix.bin"), model);
+    }
+}
+
+// Bytes held back to be written later still fail when the disk is full: at the write that meets the full disk,
+// and again at the close.
+TEST_F(Files, AFullDiskFailsAWriteOrTheClose) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    OFSTRUCT of;
+    HFILE f = OpenFile("/dev/full", &of, OF_WRITE);
+    ASSERT_GE(f, 5);
+    EXPECT_EQ(_lwrite(f, "abc", 3), 3u) << "held back";
+    EXPECT_EQ(_lclose(f), HFILE_ERROR);
+
+    f = OpenFile("/dev/full", &of, OF_WRITE);
+    ASSERT_GE(f, 5);
+    std::vector<char> piece(512, 'x');
+    UINT result = 0;
+    for (int i = 0; i < 200 && result != HFILE_IO_ERROR; ++i) result = _lwrite(f, piece.data(), 512);
+    EXPECT_EQ(result, HFILE_IO_ERROR) << "a write that sends the held bytes out";
+    EXPECT_EQ(_lclose(f), HFILE_ERROR);
 }
 
 }  // namespace
