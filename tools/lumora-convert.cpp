@@ -2,6 +2,7 @@
 //   lumora-convert --info FILE
 //   lumora-convert [STEP...] IN OUT      (OUT: *.bmp, *.gif, *.pcx, *.ppm, or - for a PPM on standard output)
 // Exit codes: 0 done, 1 the picture could not be read, converted or written, 2 usage.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -451,6 +452,21 @@ bool writePpm(const RgbPicture& picture, FILE* to) {
     return std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), to) == picture.rgb.size();
 }
 
+// The PPM replaces a file of that name only once all of it is written, as the picture writers do.
+bool writePpmFile(const RgbPicture& picture, const std::string& path) {
+    NotePictureWriteFailure("");
+    OFSTRUCT of;
+    HFILE file = OpenReplacement(path.c_str(), &of);
+    if (file == HFILE_ERROR) return FinishPictureFile(file, FALSE);
+    const std::string head = "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
+    StartOutput(file);
+    WriteOutputDirect(head.data(), UINT(head.size()));
+    constexpr size_t kPiece = 0x8000;
+    for (size_t done = 0; done < picture.rgb.size() && !OutputBuffer.failed; done += kPiece)
+        WriteOutputDirect(picture.rgb.data() + done, UINT(std::min(kPiece, picture.rgb.size() - done)));
+    return FinishPictureFile(file, TRUE);
+}
+
 int convert(const std::string& in, const std::string& out, const std::vector<Step>& steps) {
     OutputFormat format = Output.format;
     if (format == OutputFormat::kFromName) {
@@ -507,11 +523,14 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
                                                      "-bit picture first (--bpp 8, --dither vga or --dither mono)"
                                                : "RLE pictures cannot be written as GIF or PCX yet");
     } else if (toGif) {
-        if (!WriteGifFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the GIF file");
+        if (!WriteGifFile(hostPath(out).c_str(), dib))
+            result = failure(out, std::string("cannot write the GIF file: ") + PictureWriteFailure());
     } else if (toPcx) {
-        if (!WritePcxFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the PCX file");
+        if (!WritePcxFile(hostPath(out).c_str(), dib))
+            result = failure(out, std::string("cannot write the PCX file: ") + PictureWriteFailure());
     } else if (toBmp) {
-        if (!WriteBmpFile(hostPath(out).c_str(), dib)) result = failure(out, "cannot write the file");
+        if (!WriteBmpFile(hostPath(out).c_str(), dib))
+            result = failure(out, std::string("cannot write the file: ") + PictureWriteFailure());
     } else {
         RgbPicture picture;
         std::string why;
@@ -521,10 +540,8 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
             if (!writePpm(picture, stdout) || std::fflush(stdout) != 0)
                 result = failure("standard output", "write failed");
         } else {
-            FILE* file = std::fopen(out.c_str(), "wb");
-            bool ok = file && writePpm(picture, file);
-            if (file && std::fclose(file) != 0) ok = false;
-            if (!ok) result = failure(out, "cannot write the file");
+            if (!writePpmFile(picture, hostPath(out)))
+                result = failure(out, std::string("cannot write the file: ") + PictureWriteFailure());
         }
     }
     GlobalFree(dib);

@@ -67,6 +67,8 @@ void PlatformInit() {
     s.moduleFile = module.empty() ? runningExecutable() : module;
     s.windowsDirectory = envOr("LUMORA_WINDIR", defaultWindowsDirectory());
     kernel_internal::ResetPaths();
+    kernel_internal::KeepFileSizeLimitAnError();
+    kernel_internal::RemoveStaleProfileTemporaries(s.windowsDirectory);
 
     // SYSTEM.INI lives in the Windows directory, so it can only fill in what the environment left open.
     auto setting = [](const char* env, const char* key) {

@@ -194,6 +194,8 @@ std::string ResolveHostComponent(const std::string& dir, const std::string& name
 
 void ResetPaths() { paths() = PathState{}; }  // no drives at all: PlatformInit maps them
 
+HFILE AdoptFile(int fd) { return addFile(fd); }
+
 }  // namespace kernel_internal
 
 void PlatformSetDrive(char letter, const std::string& hostFolder) {
@@ -375,7 +377,10 @@ UINT _lwrite(HFILE f, const void* buffer, UINT count) {
         ssize_t n = ::write(fd, p + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         // A full disk ends the write short; the caller sees fewer bytes than it asked for.
-        if (n <= 0) return done ? UINT(done) : HFILE_IO_ERROR;
+        if (n <= 0) {
+            kernel_internal::NoteFileError(n < 0 ? errno : ENOSPC);
+            return done ? UINT(done) : HFILE_IO_ERROR;
+        }
         done += size_t(n);
     }
     return UINT(done);
@@ -394,5 +399,7 @@ HFILE _lclose(HFILE f) {
     if (fd < 0) return HFILE_ERROR;
     fileTable()[size_t(f - kFirstFile)] = -1;
     // A failed close can mean the data never reached the disk; report it.
-    return ::close(fd) == 0 ? 0 : HFILE_ERROR;
+    if (::close(fd) == 0) return 0;
+    kernel_internal::NoteFileError(errno);
+    return HFILE_ERROR;
 }
