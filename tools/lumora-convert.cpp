@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -322,6 +323,13 @@ const std::vector<StepOption>& stepOptions() {
     static const std::vector<StepOption> options = {
         {"--format", 1, "gif|pcx|bmp|rle4|rle8: the output format (else taken from OUT's name)", makeFormat},
         {"--bpp", 1, "1|4|8|24: bits per pixel to write, reduced through the display driver", makeSaveBits},
+        {"--max-memory", 1, "BYTES[K|M|G]: the memory the conversion may take (default 128M; 0: no limit)",
+         [](const std::vector<std::string>& a, Step&, std::string& why) {
+             uint64_t bytes = 0;
+             if (!PlatformParseByteCount(a[0], bytes)) return why = "expected a size such as 512M", false;
+             PlatformSetMemoryBudget(bytes);
+             return true;
+         }},
         {"--interlace", 0, "write an interlaced GIF",
          [](const std::vector<std::string>&, Step&, std::string&) { return InterlaceGif = 1, true; }},
         {"--resize", 1, "WxH, xN or /N: resize by replicating or dropping pixels", makeResize},
@@ -359,7 +367,12 @@ int usageError(const std::string& message) {
 }
 
 int failure(const std::string& subject, const std::string& why) {
-    std::fprintf(stderr, "lumora-convert: %s: %s\n", subject.c_str(), why.c_str());
+    // A refusal by the memory limit says which limit and how to raise it.
+    std::string hint;
+    if (!PlatformTakeRefusedAllocations().empty())
+        hint = " (beyond the memory limit of " + std::to_string(PlatformConfig().memoryBudget >> 20) +
+               " MB; raise it with --max-memory)";
+    std::fprintf(stderr, "lumora-convert: %s: %s%s\n", subject.c_str(), why.c_str(), hint.c_str());
     return kFailed;
 }
 
@@ -534,7 +547,12 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
     } else {
         RgbPicture picture;
         std::string why;
-        if (!DibToRgb(dib, picture, why)) {
+        // The RGB rows count against the memory limit like the picture's own blocks.
+        PlatformMemoryReservation rgbRows;
+        if (!rgbRows.Reserve(uint64_t(h.biWidth < 0 ? -int64_t(h.biWidth) : h.biWidth) *
+                             uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight) * 3)) {
+            result = failure(in, "to PPM: not enough memory");
+        } else if (!DibToRgb(dib, picture, why)) {
             result = failure(in, "to PPM: " + why);
         } else if (out == "-") {
             if (!writePpm(picture, stdout) || std::fflush(stdout) != 0)
@@ -550,8 +568,13 @@ int convert(const std::string& in, const std::string& out, const std::vector<Ste
 
 }  // namespace
 
+// A file that declares a huge picture is refused quickly instead of taking the machine's memory.
+constexpr uint64_t kDefaultMemoryLimit = 128ull << 20;
+
 int main(int argc, char** argv) {
     PlatformInit();
+    if (PlatformConfig().memoryBudget == 0 && !std::getenv("LUMORA_MEMORY_BUDGET"))
+        PlatformSetMemoryBudget(kDefaultMemoryLimit);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
         printUsage(stdout);

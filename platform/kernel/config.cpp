@@ -78,7 +78,7 @@ void PlatformInit() {
     parseDisplay(setting("LUMORA_DISPLAY", "Display"), s);
     s.realMode = truthy(setting("LUMORA_REAL_MODE", "RealMode"));
     std::string budget = setting("LUMORA_MEMORY_BUDGET", "MemoryBudget");
-    if (!budget.empty()) s.memoryBudget = std::strtoull(budget.c_str(), nullptr, 10);
+    if (uint64_t bytes = 0; PlatformParseByteCount(budget, bytes)) s.memoryBudget = bytes;
     s.drives = setting("LUMORA_DRIVES", "Drives");
     if (s.drives.empty()) s.drives = "C=/";
 

@@ -190,4 +190,34 @@ TEST_F(ConvertCliTest, FailedWritesKeepTheOldFileAndSayWhy) {
     }
 }
 
+TEST_F(ConvertCliTest, FilesDeclaringHugePicturesAreRefusedByTheMemoryLimit) {
+    // 35 bytes of GIF declaring 32767 x 32767 pixels of 2 colours.
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '7', 'a', 0xFF, 0x7F, 0xFF, 0x7F, 0x80, 0, 0, 0, 0, 0,
+                                0xFF, 0xFF, 0xFF, ',', 0, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0, 2, 2, 0x44, 1, 0, ';'};
+    testsupport::WriteFileBytes(dir_ / "bomb.gif", gif);
+    // An RLE8 bitmap of about 1 KB declaring the same size: runs of 255 pixels.
+    bmptest::BmpSpec s;
+    s.width = 32767, s.height = 32767, s.compression = 1, s.clrUsed = 2;
+    s.table = {0, 0, 0, 0, 255, 255, 255, 0};
+    for (int i = 0; i < 500; ++i) s.pixels.insert(s.pixels.end(), {0xFF, 1});
+    s.pixels.insert(s.pixels.end(), {0, 1});
+    s.sizeImage = uint32_t(s.pixels.size());
+    const std::string rle = WriteBmp(s, "bomb.bmp");
+    for (const std::string& in : {Path("bomb.gif"), rle}) {
+        for (const char* env : {"", "LUMORA_MEMORY_BUDGET=64M "}) {
+            SCOPED_TRACE(in + " " + env);
+            Outcome r;
+            r.status = testsupport::RunCommand(std::string(env) + "'" + tool_.string() + "' '" + in + "' '" +
+                                                   Path("out.ppm") + "' 2>&1 >/dev/null",
+                                               &r.out);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.out.find("raise it with --max-memory)\n"), std::string::npos) << r.out;
+            EXPECT_FALSE(fs::exists(dir_ / "out.ppm"));
+        }
+    }
+    Outcome bad = Convert("--max-memory lots " + rle + " " + Path("out.ppm"), true);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.out.find("--max-memory: expected a size such as 512M"), std::string::npos) << bad.out;
+}
+
 }  // namespace
