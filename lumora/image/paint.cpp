@@ -358,3 +358,15 @@ void DragMoveSelection(HWND window, int16_t x, int16_t y) {
         last = POINT{mx, my};
     }
 }
+
+void FinishDeferredDither(HWND window) {
+    if (DeferredDither.count == 0) return;
+    UpdateWindow(window);
+    if (DeferredDither.count == 0) return;
+    HDC dc = GetDC(window);
+    HPALETTE previous = SelectPalette(dc, ImagePalette, FALSE);
+    RealizePalette(dc);
+    runDeferredDither(window, dc);
+    if (previous) SelectPalette(dc, previous, FALSE);
+    ReleaseDC(window, dc);
+}

@@ -84,6 +84,7 @@ void toggleMemoryDibsOnly(HWND window) {
 // Commands the table does not act on (among them open, save and print) do nothing and
 // return 1, like ids it does not list.
 int16_t DispatchCommand(HWND window, UINT id) {
+    FinishDeferredDither(window);
     switch (id) {
         case CMD_EXIT:
             PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
