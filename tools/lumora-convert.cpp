@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -381,6 +382,13 @@ const std::vector<StepOption>& stepOptions() {
     static const std::vector<StepOption> options = {
         {"--format", 1, "gif|pcx|bmp|rle4|rle8: the output format (else taken from OUT's name)", makeFormat},
         {"--bpp", 1, "1|4|8|24: bits per pixel to write, reduced through the display driver", makeSaveBits},
+        {"--max-memory", 1, "BYTES[K|M|G]: the memory the conversion may take (default 128M; 0: no limit)",
+         [](const std::vector<std::string>& a, Step&, std::string& why) {
+             uint64_t bytes = 0;
+             if (!PlatformParseByteCount(a[0], bytes)) return why = "expected a size such as 512M", false;
+             PlatformSetMemoryBudget(bytes);
+             return true;
+         }},
         {"--interlace", 0, "write an interlaced GIF",
          [](const std::vector<std::string>&, Step&, std::string&) { return InterlaceGif = 1, true; }},
         {"--resize", 1, "WxH, xN or /N: resize by replicating or dropping pixels", makeResize},
@@ -420,7 +428,12 @@ constexpr const char* kTool = "lumora-convert";
 int usageError(const std::string& message) { return UsageError(kTool, message); }
 
 int failure(const std::string& subject, const std::string& why) {
-    std::fprintf(stderr, "%s: %s: %s\n", kTool, subject.c_str(), why.c_str());
+    // A refusal by the memory limit says which limit and how to raise it.
+    std::string hint;
+    if (!PlatformTakeRefusedAllocations().empty())
+        hint = " (beyond the memory limit of " + std::to_string(PlatformConfig().memoryBudget >> 20) +
+               " MB; raise it with --max-memory)";
+    std::fprintf(stderr, "%s: %s: %s%s\n", kTool, subject.c_str(), why.c_str(), hint.c_str());
     return kFailed;
 }
 
@@ -559,32 +572,54 @@ int showInfo(const std::string& path, const std::string& name) {
     return kDone;
 }
 
-// Writes the picture as a binary PPM to `out` (standard output for -) a band of rows at a time; the file is made
-// only once the picture is known to convert.
+// Writes the picture as a binary PPM to `out` (standard output for -) a band of rows at a time. A file is made
+// only once the picture is known to convert, and replaces one of that name only once all of it is written, as
+// the picture writers do.
 int writePpm(HGLOBAL dib, const std::string& in, const std::string& out) {
     const bool toStdout = out == "-";
-    FILE* file = nullptr;
+    HFILE file = HFILE_ERROR;
     size_t rowBytes = 0;
     std::string why;
+    NotePictureWriteFailure("");
+    auto put = [&](const void* data, size_t bytes) {
+        if (toStdout) return std::fwrite(data, 1, bytes, stdout) == bytes;
+        constexpr size_t kPiece = 0x8000;
+        const auto* p = static_cast<const char*>(data);
+        for (size_t done = 0; done < bytes && !OutputBuffer.failed; done += kPiece)
+            WriteOutputDirect(p + done, UINT(std::min(kPiece, bytes - done)));
+        return !OutputBuffer.failed;
+    };
+    // The band of RGB rows counts against the memory limit like the picture's own blocks.
+    PlatformMemoryReservation band;
+    bool refused = false;
     bool ok = DibToRgbBands(
         dib,
         [&](int width, int height) {
-            file = toStdout ? stdout : std::fopen(out.c_str(), "wb");
+            if (!band.Reserve(RgbBandBytes(width, height))) {
+                refused = true;
+                return false;
+            }
+            if (!toStdout) {
+                OFSTRUCT of;
+                file = OpenReplacement(hostPath(out).c_str(), &of);
+                if (file == HFILE_ERROR) return false;
+                StartOutput(file);
+            }
             rowBytes = size_t(width) * 3;
-            return file && std::fprintf(file, "P6\n%d %d\n255\n", width, height) > 0;
+            const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+            return put(head.data(), head.size());
         },
-        [&](const uint8_t* rgb, int rows) {
-            const size_t bytes = rowBytes * size_t(rows);
-            return std::fwrite(rgb, 1, bytes, file) == bytes;
-        },
-        why);
-    const int err = errno;
-    if (!why.empty()) return failure(in, "to PPM: " + why);
-    if (file && (toStdout ? std::fflush(file) : std::fclose(file)) != 0) ok = false;
-    if (!ok) {
-        const std::string reason = std::strerror(errno ? errno : err);
-        return toStdout ? failure("standard output", reason) : failure(out, "cannot write: " + reason);
+        [&](const uint8_t* rgb, int rows) { return put(rgb, rowBytes * size_t(rows)); }, why);
+    if (refused) why = "not enough memory";
+    if (toStdout) {
+        const int err = errno;
+        if (!why.empty()) return failure(in, "to PPM: " + why);
+        if (!ok || std::fflush(stdout) != 0) return failure("standard output", std::strerror(errno ? errno : err));
+        return kDone;
     }
+    const bool placed = FinishPictureFile(file, ok && why.empty() ? TRUE : FALSE);
+    if (!why.empty()) return failure(in, "to PPM: " + why);
+    if (!placed) return failure(out, std::string("cannot write the file: ") + PictureWriteFailure());
     return kDone;
 }
 
@@ -667,11 +702,14 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
     } else if (toGif) {
         std::string why;
         if (!gifIndexesFit(dib, why)) result = failure(outName, why);
-        else if (!WriteGifFile(target.c_str(), dib)) result = failure(outName, "cannot write the GIF file");
+        else if (!WriteGifFile(target.c_str(), dib))
+            result = failure(outName, std::string("cannot write the GIF file: ") + PictureWriteFailure());
     } else if (toPcx) {
-        if (!WritePcxFile(target.c_str(), dib)) result = failure(outName, "cannot write the PCX file");
+        if (!WritePcxFile(target.c_str(), dib))
+            result = failure(outName, std::string("cannot write the PCX file: ") + PictureWriteFailure());
     } else if (toBmp) {
-        if (!WriteBmpFile(target.c_str(), dib)) result = failure(outName, "cannot write the file");
+        if (!WriteBmpFile(target.c_str(), dib))
+            result = failure(outName, std::string("cannot write the file: ") + PictureWriteFailure());
     } else {
         result = writePpm(dib, in, out);
     }
@@ -684,8 +722,13 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
 
 }  // namespace
 
+// A file that declares a huge picture is refused quickly instead of taking the machine's memory.
+constexpr uint64_t kDefaultMemoryLimit = 128ull << 20;
+
 int main(int argc, char** argv) {
     PlatformInit();
+    if (PlatformConfig().memoryBudget == 0 && !std::getenv("LUMORA_MEMORY_BUDGET"))
+        PlatformSetMemoryBudget(kDefaultMemoryLimit);
     std::vector<std::string> args(argv + 1, argv + argc);
     bool info = false;
     bool optionsEnd = false;

@@ -95,15 +95,15 @@ int16_t ReadBoolSetting(LPCSTR key, int16_t defaultFlag) {
     return parseBool(text);
 }
 
-void WriteBoolSetting(LPCSTR key, int16_t flag) {
-    WritePrivateProfileString(kSettingsSection, key, flag ? "yes" : "no", kSettingsFile);
+BOOL WriteBoolSetting(LPCSTR key, int16_t flag) {
+    return WritePrivateProfileString(kSettingsSection, key, flag ? "yes" : "no", kSettingsFile);
 }
 
-void SaveBoolSetting(LPCSTR key, int16_t current, int16_t defaultFlag) {
+BOOL SaveBoolSetting(LPCSTR key, int16_t current, int16_t defaultFlag) {
     char text[kValueText];
     readText(key, "d", text);
     int16_t inFile = absent(text) ? defaultFlag : parseBool(text);
-    if (current != inFile) WriteBoolSetting(key, current);
+    return current == inFile || WriteBoolSetting(key, current);
 }
 
 float ReadRealSetting(LPCSTR key, float defaultValue) {
@@ -115,18 +115,18 @@ float ReadRealSetting(LPCSTR key, float defaultValue) {
     return gammaInRange(value) ? float(value) : defaultValue;
 }
 
-void WriteRealSetting(LPCSTR key, float value) {
+BOOL WriteRealSetting(LPCSTR key, float value) {
     char text[32];  // "%g" of a float: at most 13 characters ("-1.17549e-38")
     std::snprintf(text, sizeof text, "%g", double(value));
-    WritePrivateProfileString(kSettingsSection, key, text, kSettingsFile);
+    return WritePrivateProfileString(kSettingsSection, key, text, kSettingsFile);
 }
 
-void SaveRealSetting(LPCSTR key, float current, float defaultValue) {
+BOOL SaveRealSetting(LPCSTR key, float current, float defaultValue) {
     char text[kValueText];
     readText(key, "d", text);
     // Exact comparisons: the file's text converted like atof and rounded to a 32-bit float.
     float inFile = absent(text) ? defaultValue : float(std::atof(text));
-    if (current != inFile) WriteRealSetting(key, current);
+    return current == inFile || WriteRealSetting(key, current);
 }
 
 std::span<const SettingKey> SettingKeys() { return kKeys; }
@@ -150,13 +150,17 @@ void LoadSettings() {
     }
 }
 
-void SaveSettings() {
+BOOL SaveSettings() {
+    BOOL saved = TRUE;
     for (const SettingKey& k : kKeys) {
+        BOOL ok = TRUE;
         switch (k.form) {
             case SettingForm::kFlag:
-            case SettingForm::kInvertedFlag: SaveBoolSetting(k.key, flagOf(k), int16_t(defaultOf(k))); break;
-            case SettingForm::kReal: SaveRealSetting(k.key, *k.real, defaultOf(k)); break;
-            case SettingForm::kWholeNumber: SaveRealSetting(k.key, float(*k.number), defaultOf(k)); break;
+            case SettingForm::kInvertedFlag: ok = SaveBoolSetting(k.key, flagOf(k), int16_t(defaultOf(k))); break;
+            case SettingForm::kReal: ok = SaveRealSetting(k.key, *k.real, defaultOf(k)); break;
+            case SettingForm::kWholeNumber: ok = SaveRealSetting(k.key, float(*k.number), defaultOf(k)); break;
         }
+        if (!ok) saved = FALSE;
     }
+    return saved;
 }

@@ -28,12 +28,13 @@ extern int16_t DelaySeconds;
 constexpr const char* kSettingsFile = "LUMORA.INI";
 constexpr const char* kSettingsSection = "Options";
 
+// The writers and savers return FALSE when the file could not be written.
 int16_t ReadBoolSetting(LPCSTR key, int16_t defaultFlag);
-void WriteBoolSetting(LPCSTR key, int16_t flag);
-void SaveBoolSetting(LPCSTR key, int16_t current, int16_t defaultFlag);
+BOOL WriteBoolSetting(LPCSTR key, int16_t flag);
+BOOL SaveBoolSetting(LPCSTR key, int16_t current, int16_t defaultFlag);
 float ReadRealSetting(LPCSTR key, float defaultValue);
-void WriteRealSetting(LPCSTR key, float value);
-void SaveRealSetting(LPCSTR key, float current, float defaultValue);
+BOOL WriteRealSetting(LPCSTR key, float value);
+BOOL SaveRealSetting(LPCSTR key, float current, float defaultValue);
 
 // How a key's value is held and written.
 enum class SettingForm {
@@ -64,4 +65,5 @@ struct SettingKey {
 std::span<const SettingKey> SettingKeys();
 
 void LoadSettings();
-void SaveSettings();
+// FALSE when a key that differs could not be written; every key is still tried.
+BOOL SaveSettings();

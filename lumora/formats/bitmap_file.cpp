@@ -13,6 +13,7 @@
 #include "image/packed_dib.h"
 #include "pcx_reader.h"
 #include "row_sink.h"
+#include "pixel_source.h"
 
 int16_t FileRowsTopDown;
 int16_t FileRowsConverted;
@@ -457,17 +458,25 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
 BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block) {
     // Only a 40-byte header says how much pixel data follows, and all of it must lie in the block.
     DibView picture(block, DibRules{.form = DibForm::kStored});
-    if (!picture) return 0;
+    NotePictureWriteFailure("");
+    if (!picture) {
+        NotePictureWriteFailure("not a bitmap this writer takes");
+        return 0;
+    }
     const BITMAPINFOHEADER& h = picture.header;
     const DWORD tableBytes = picture.headerBytes - h.biSize;
     const uint64_t content = uint64_t(h.biSize) + tableBytes + h.biSizeImage;
     const uint64_t total = 14 + content;
     const uint64_t padded = (total + 3) & ~uint64_t(3);
-    if (padded > 0xFFFFFFFF) return 0;
+    if (padded > 0xFFFFFFFF) {
+        NotePictureWriteFailure("picture too large for a bitmap file");
+        return 0;
+    }
 
     OFSTRUCT of;
-    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
-    if (file == HFILE_ERROR) return 0;
+    OutputBuffer.failed = FALSE;
+    HFILE file = OpenReplacement(fileName, &of);
+    if (file == HFILE_ERROR) return FinishPictureFile(file, FALSE);
     //    0  2  "BM"
     //    2  4  the file's length in bytes
     //    6  4  reserved, zero
@@ -484,8 +493,7 @@ BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block) {
     bool ok = _lwrite(file, head, sizeof head) == sizeof head &&
               WriteHuge(file, picture.block, DWORD(content)) == content &&
               (padding == 0 || _lwrite(file, zeros, padding) == padding);
-    if (_lclose(file) != 0) ok = false;
-    return ok ? 1 : 0;
+    return FinishPictureFile(file, ok ? TRUE : FALSE);
 }
 
 DWORD ReadHuge(HFILE file, void* area, DWORD count) { return readAvailable(file, area, count) == count ? count : 0; }

@@ -14,8 +14,9 @@ HGLOBAL ReadImageHeader(HFILE file);
 // Loads the named file, pixels included, into a PackedDib. 0 on failure.
 HGLOBAL LoadImageFile(LPCSTR fileName);
 
-// Writes the PackedDib as a BMP file with a 14-byte file header. 1 on success, 0 when there is no valid
-// block, the file cannot be created or a write fails.
+// Writes the PackedDib as a BMP file with a 14-byte file header. 1 on success; 0 when there is no valid
+// block, the file cannot be created or a write fails, with a file of that name as it was and
+// PictureWriteFailure saying why.
 BOOL WriteBmpFile(LPCSTR fileName, HGLOBAL block);
 
 // Reads `size` bytes of a file structure into `buffer` and gives a reader over what the read filled: fewer

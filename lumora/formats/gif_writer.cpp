@@ -86,6 +86,8 @@ int probeSlot(const uint32_t* table, int prefix, int suffix) {
 
 }  // namespace
 
+int LzwRefusedPixel = 0;
+
 int LzwFindSlot(const uint32_t* table, int prefix, int suffix) { return probeSlot(table, prefix, suffix); }
 
 void PutCode(int code) { putCode(LzwEncoder, code); }
@@ -131,12 +133,16 @@ int EncodeLzw(int codeSize) {
         current = pixels[0];
         i = 1;
         // A pixel at or above the clear code would be read back as a control code.
-        if (current >= e.clearCode) result = -4;
+        if (current >= e.clearCode) {
+            LzwRefusedPixel = current;
+            result = -4;
+        }
     }
     while (current >= 0 && result == 0) {
         for (; i < count; ++i) {
             int c = pixels[i];
             if (c >= e.clearCode) {
+                LzwRefusedPixel = c;
                 result = -4;
                 break;
             }
@@ -247,12 +253,17 @@ int WriteGifFile(LPCSTR fileName, HGLOBAL dib) {
     image.u8(BYTE(InterlaceGif ? 0x40 : 0));
     if (WriteHuge(file, descriptor, sizeof descriptor) != sizeof descriptor) OutputBuffer.failed = TRUE;
 
-    if (EncodeLzw(b) < 0) {
-        _lclose(file);
-        return 0;
+    const int encoded = EncodeLzw(b);
+    if (encoded == -4) {
+        char why[80];
+        wsprintf(why, "pixel value %d beyond the %d-entry colour table", LzwRefusedPixel, n);
+        NotePictureWriteFailure(why);
+    } else if (encoded < 0) {
+        NotePictureWriteFailure("not enough memory");
     }
-    PutByte(0x3B);
-    FlushOutput();
-    bool closed = _lclose(file) == 0;
-    return OutputBuffer.failed || !closed ? 0 : 1;
+    if (encoded == 0) {
+        PutByte(0x3B);
+        FlushOutput();
+    }
+    return FinishPictureFile(file, encoded == 0) ? 1 : 0;
 }

@@ -4,13 +4,15 @@
 #include "windows.h"
 
 // Writes a 1, 4 or 8-bit image as a GIF 87a file, interlaced when `InterlaceGif` is set.
-// Returns 1 on success, 0 on failure (a file created before the failure stays).
+// Returns 1 on success; 0 on failure, with a file of that name as it was and PictureWriteFailure saying why.
 int WriteGifFile(LPCSTR fileName, HGLOBAL dib);
 
 // Compresses every pixel of `PixelSource` into `PutByte` output: the code size byte, the data
 // sub-blocks and their terminator. 0 when done; -2 without memory for the string table; -3 for a code
 // size out of range; -4 when a pixel value does not fit the code size.
 int EncodeLzw(int codeSize);
+// The pixel value that made EncodeLzw return -4.
+extern int LzwRefusedPixel;
 void PutCode(int code);
 void WriteSubBlock(int count);
 

@@ -96,6 +96,5 @@ int WritePcxFile(LPCSTR fileName, HGLOBAL dib) {
         PutBytes(palette, sizeof palette);
     }
     FlushOutput();
-    bool closed = _lclose(file) == 0;
-    return OutputBuffer.failed || !closed ? 0 : 1;
+    return FinishPictureFile(file, TRUE) ? 1 : 0;
 }

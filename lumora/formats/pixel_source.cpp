@@ -1,6 +1,7 @@
 #include "pixel_source.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "image/packed_dib.h"
@@ -94,14 +95,56 @@ void FlushOutput() {
     OutputBuffer.count = 0;
 }
 
+namespace {
+
+char WriteFailure[80] = "";
+
+// The file error in the words a user reads.
+const char* fileErrorText(UINT code) {
+    switch (code) {
+        case FERR_DISK_FULL: return "disk full";
+        case FERR_FILE_TOO_LARGE: return "file too large";
+        case FERR_ACCESS_DENIED: return "access denied";
+        case FERR_PATH_NOT_FOUND: return "folder not found";
+        case FERR_TOO_MANY_FILES: return "too many open files";
+        default: return "write error";
+    }
+}
+
+}  // namespace
+
+const char* PictureWriteFailure() { return WriteFailure; }
+
+void NotePictureWriteFailure(const char* why) { std::snprintf(WriteFailure, sizeof WriteFailure, "%s", why ? why : ""); }
+
+BOOL FinishPictureFile(HFILE file, BOOL written) {
+    if (file == HFILE_ERROR) {
+        if (!*WriteFailure) NotePictureWriteFailure(fileErrorText(GetFileError()));
+        return FALSE;
+    }
+    if (written && !OutputBuffer.failed) {
+        if (CommitReplacement(file)) return TRUE;
+        NotePictureWriteFailure(fileErrorText(GetFileError()));
+        return FALSE;
+    }
+    // A short write says why in the file error; a writer that gave up has said why itself.
+    if (written || !*WriteFailure) NotePictureWriteFailure(fileErrorText(GetFileError()));
+    AbandonReplacement(file);
+    return FALSE;
+}
+
 HFILE CreatePictureFile(LPCSTR fileName, HGLOBAL dib, PictureToWrite& picture) {
-    if (!dib) return HFILE_ERROR;
-    OFSTRUCT of;
-    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
-    if (file == HFILE_ERROR) return HFILE_ERROR;
+    NotePictureWriteFailure("");
+    OutputBuffer.failed = FALSE;
     DibView& view = picture.view;
-    if (!view.Lock(dib, DibRules{.form = DibForm::kPlainIndexed, .maxSide = 0xFFFF})) {
-        _lclose(file);
+    if (!dib || !view.Lock(dib, DibRules{.form = DibForm::kPlainIndexed, .maxSide = 0xFFFF})) {
+        NotePictureWriteFailure("not a picture of 1, 4 or 8 bits a pixel");
+        return HFILE_ERROR;
+    }
+    OFSTRUCT of;
+    HFILE file = OpenReplacement(fileName, &of);
+    if (file == HFILE_ERROR) {
+        FinishPictureFile(file, FALSE);
         return HFILE_ERROR;
     }
     picture.bits = view.bits;

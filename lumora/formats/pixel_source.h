@@ -35,10 +35,21 @@ struct PictureToWrite {
     int colorCount = 0;  // entries the pixels can name: at most 2^bits, whatever biClrUsed claims
 };
 
-// Creates the file `fileName` and locks in `picture` a picture the writers can hand out as pixels: plain
-// rows of 1, 4 or 8 bits, at most 65535 on a side, that the block really holds. HFILE_ERROR when there is
-// no picture, the file cannot be created, or the picture is refused (the file then stays, empty).
+// Starts the replacement of the file `fileName` and locks in `picture` a picture the writers can hand out as
+// pixels: plain rows of 1, 4 or 8 bits, at most 65535 on a side, that the block really holds. HFILE_ERROR
+// when there is no picture, the file cannot be created, or the picture is refused; a file of that name stays
+// as it was.
 HFILE CreatePictureFile(LPCSTR fileName, HGLOBAL dib, PictureToWrite& picture);
+
+// Ends a writer's file from CreatePictureFile or OpenReplacement: when `written` (and no buffered write came
+// back short) the new file takes the old one's place, otherwise it is thrown away and the old file stays.
+// Returns whether the new file is in place; PictureWriteFailure says why not.
+BOOL FinishPictureFile(HFILE file, BOOL written);
+
+// Why the last write of a picture file failed, in a few words ("disk full"); "" after a success.
+const char* PictureWriteFailure();
+// Records why a writer gave up; the text is copied.
+void NotePictureWriteFailure(const char* why);
 
 // Points the source at `rows` (stride bytes each) and rewinds it; the interlace pass starts at 0.
 void SetupPixelSource(const BYTE* rows, DWORD stride, int bitsPerPixel, uint16_t width, uint16_t height, BOOL bottomUp);

@@ -85,7 +85,14 @@ RowConverter rowConverter(unsigned bits) {
 // About 64 KB of RGB a band.
 constexpr size_t kBandBytes = 64 * 1024;
 
+int bandRowsOf(int width, int height) {
+    const size_t rowBytes = size_t(width) * 3;
+    return int(std::clamp<size_t>(kBandBytes / std::max<size_t>(rowBytes, 1), 1, size_t(std::max(height, 1))));
+}
+
 }  // namespace
+
+size_t RgbBandBytes(int width, int height) { return size_t(width) * 3 * size_t(bandRowsOf(width, height)) + 1; }
 
 bool DibToRgbBands(HGLOBAL block, const std::function<bool(int width, int height)>& size, const RgbBandSink& band,
                    std::string& why) {
@@ -102,8 +109,8 @@ bool DibToRgbBands(HGLOBAL block, const std::function<bool(int width, int height
     const RgbTable table = rgbTable(v.block + h.biSize, ColorCount(&h));
     const RowConverter convert = rowConverter(h.biBitCount);
     const size_t rowBytes = size_t(width) * 3;
-    const int bandRows = int(std::clamp<size_t>(kBandBytes / std::max<size_t>(rowBytes, 1), 1, size_t(height)));
-    std::vector<uint8_t> buffer(rowBytes * size_t(bandRows) + 1);
+    const int bandRows = bandRowsOf(width, height);
+    std::vector<uint8_t> buffer(RgbBandBytes(width, height));
     for (int y = 0; y < height;) {
         const int rows = std::min(bandRows, height - y);
         for (int i = 0; i < rows; ++i, ++y)  // stored bottom-up

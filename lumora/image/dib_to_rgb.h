@@ -23,6 +23,8 @@ using RgbBandSink = std::function<bool(const uint8_t* rgb, int rows)>;
 // a sink stopped (`why` left empty).
 bool DibToRgbBands(HGLOBAL block, const std::function<bool(int width, int height)>& size, const RgbBandSink& band,
                    std::string& why);
+// The bytes DibToRgbBands holds for its band of a picture of that size.
+size_t RgbBandBytes(int width, int height);
 
 // The whole picture at once.
 bool DibToRgb(HGLOBAL block, RgbPicture& out, std::string& why);

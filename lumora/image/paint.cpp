@@ -116,8 +116,15 @@ void dragBounds(int32_t& width, int32_t& height) {
 }
 
 // The next mouse message of any window; WM_LBUTTONUP included.
-void nextMouseMessage(MSG& msg) {
-    while (!PeekMessage(&msg, HWND(), WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) WaitMessage();
+// The drag's next mouse message; false once the drag is over without one: no button is down any more (its
+// release went to another loop, a message box's say) or another window has taken the capture.
+bool nextMouseMessage(HWND window, MSG& msg) {
+    for (;;) {
+        if (PeekMessage(&msg, HWND(), WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) return true;
+        if (GetCapture() != window || (GetAsyncKeyState(VK_LBUTTON) >= 0 && GetAsyncKeyState(VK_RBUTTON) >= 0))
+            return false;
+        WaitMessage();
+    }
 }
 
 struct Drag {
@@ -308,8 +315,7 @@ void DragNewSelection(HWND window, int16_t x, int16_t y) {
     SetRect(&SelectionRect, anchor.x, anchor.y, anchor.x, anchor.y);
     for (;;) {
         MSG msg;
-        nextMouseMessage(msg);
-        if (msg.message == WM_LBUTTONUP) break;
+        if (!nextMouseMessage(drag.window, msg) || msg.message == WM_LBUTTONUP) break;
         ShowSelectionOutline(drag.dc, 0);
         POINT mouse{int16_t(LOWORD(DWORD(msg.lParam))), int16_t(HIWORD(DWORD(msg.lParam)))};
         int16_t hdir = mouse.x < 0 ? -1 : mouse.x > drag.client.right ? 1 : 0;
@@ -334,8 +340,7 @@ void DragMoveSelection(HWND window, int16_t x, int16_t y) {
     for (;;) {
         ShowSelectionOutline(drag.dc, 1);
         MSG msg;
-        nextMouseMessage(msg);
-        if (msg.message == WM_LBUTTONUP) break;
+        if (!nextMouseMessage(drag.window, msg) || msg.message == WM_LBUTTONUP) break;
         ShowSelectionOutline(drag.dc, 0);
         const int16_t mx = int16_t(LOWORD(DWORD(msg.lParam))), my = int16_t(HIWORD(DWORD(msg.lParam)));
         int32_t dx = mx - last.x, dy = my - last.y;
@@ -355,4 +360,16 @@ void DragMoveSelection(HWND window, int16_t x, int16_t y) {
         OffsetRect(&s, int(dx), int(dy));
         last = POINT{mx, my};
     }
+}
+
+void FinishDeferredDither(HWND window) {
+    if (DeferredDither.count == 0) return;
+    UpdateWindow(window);
+    if (DeferredDither.count == 0) return;
+    HDC dc = GetDC(window);
+    HPALETTE previous = SelectPalette(dc, ImagePalette, FALSE);
+    RealizePalette(dc);
+    runDeferredDither(window, dc);
+    if (previous) SelectPalette(dc, previous, FALSE);
+    ReleaseDC(window, dc);
 }

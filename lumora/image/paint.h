@@ -10,6 +10,9 @@ extern int16_t SelectionShown;
 // GIF decoded onto the screen, a postponed dithering resize, or the picture drawn from its file. The window
 // origin becomes (xOrigin, yOrigin), the scroll position.
 void PaintImage(HWND window, HDC dc, int16_t xOrigin, int16_t yOrigin);
+// Runs a dither left to the next paint now, so no command changes the picture under it: the paint asked
+// for does it when the window can be painted, else it is made here.
+void FinishDeferredDither(HWND window);
 
 // Blits the bitmap to logical (0, 0); 0 for a 0 context or bitmap.
 BOOL BlitBitmap(HDC dc, HBITMAP bitmap, DWORD rop);

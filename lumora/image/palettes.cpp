@@ -141,6 +141,13 @@ int16_t BuildGammaCompensationTable() {
     return 1;
 }
 
+void FreeDitherTables() {
+    if (GammaCompensationTable) LocalFree(GammaCompensationTable);
+    GammaCompensationTable = HLOCAL();
+    GammaCompensationValid = 0;
+    freeGlobal(QuickDitherTable);
+}
+
 HGLOBAL BuildQuickDitherTable(const void* header) {
     freeGlobal(QuickDitherTable);
     if (!header) return HGLOBAL();

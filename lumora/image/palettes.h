@@ -20,6 +20,8 @@ HPALETTE BuildImagePalette(const void* header);
 HPALETTE PaletteFromDib(HGLOBAL block);
 HGLOBAL BuildQuickDitherTable(const void* header);
 int16_t BuildGammaCompensationTable();
+// Frees the gamma compensation and quick-dither tables; the program calls it as it ends.
+void FreeDitherTables();
 // Turns `count` 8-bit pixels into a 4-bit row of QuickDitherColors indices, high nibble first. `row` is
 // counted from the top of the picture.
 void QuickDitherRow(const BYTE* source, BYTE* output, UINT count, int16_t row, const BYTE* table);

@@ -80,6 +80,7 @@ void toggleMemoryDibsOnly(HWND window) {
 
 // Commands the table does not act on do nothing and return 1, like ids it does not list.
 int16_t DispatchCommand(HWND window, UINT id) {
+    FinishDeferredDither(window);
     switch (id) {
         case CMD_OPEN: OpenCommand(window); break;
         case CMD_SAVE: return SaveCommand(window);
@@ -183,7 +184,10 @@ int16_t DispatchCommand(HWND window, UINT id) {
         case CMD_GAMMA_DOWN: GammaPalette(window, ImageDib, 1.0f / ScreenGamma, AdjustChannels); break;
         case CMD_HELP_INDEX: WinHelp(window, HelpFilePath, HELP_INDEX, 0); break;
         case CMD_HELP_KEYBOARD: WinHelp(window, HelpFilePath, HELP_KEY, DWORD(PtrToLParam("Keyboard"))); break;
-        case CMD_SAVE_PROFILE: SaveSettings(); break;
+        case CMD_SAVE_PROFILE:
+            if (!SaveSettings())
+                MessageBox(window, "The settings could not be saved in LUMORA.INI.", "Lumora", MB_ICONEXCLAMATION);
+            break;
         case CMD_REOPEN: reopenCurrent(window); break;
         case CMD_DELETE_CURRENT: deleteCurrent(window); break;
         default: break;

@@ -273,6 +273,7 @@ LRESULT idleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DESTROY:
             DiscardDocument();
+            FreeDitherTables();
             WinHelp(window, HelpFilePath, HELP_QUIT, 0);
             PostQuitMessage(0);
             return 0;

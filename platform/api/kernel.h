@@ -89,6 +89,27 @@ LONG _llseek(HFILE f, LONG offset, int origin);         // new position, -1 on e
 HFILE _lclose(HFILE f);                                 // 0, or HFILE_ERROR
 constexpr UINT HFILE_IO_ERROR = 0xFFFF;
 
+// Why the last failed _lwrite, _lclose or replacement call failed, as a DOS error code; 0 when none has.
+constexpr UINT FERR_PATH_NOT_FOUND = 3;
+constexpr UINT FERR_TOO_MANY_FILES = 4;
+constexpr UINT FERR_ACCESS_DENIED = 5;
+constexpr UINT FERR_INVALID_HANDLE = 6;
+constexpr UINT FERR_WRITE_FAULT = 29;
+constexpr UINT FERR_DISK_FULL = 39;
+constexpr UINT FERR_FILE_TOO_LARGE = 223;
+UINT GetFileError();
+
+// A save that never destroys the file it replaces. OpenReplacement gives a handle for writing a new file in
+// the target's folder (the target need not exist); the target stays as it was until CommitReplacement,
+// which flushes the new file to the disk and puts it in the target's place in one step (a link is followed,
+// and the new file keeps the old one's permissions). A failed commit, AbandonReplacement, or a process
+// ending first leaves the target as it was and no new file behind. A device (such as a printer port) is
+// written directly. OpenReplacement fails as OpenFile does (nErrCode); both report through GetFileError. A
+// write past the process's file size limit fails (FERR_FILE_TOO_LARGE) instead of ending the process.
+HFILE OpenReplacement(LPCSTR name, OFSTRUCT* of);
+BOOL CommitReplacement(HFILE f);
+void AbandonReplacement(HFILE f);
+
 // ---- Profiles ------------------------------------------------------------------------------------------
 // WIN.INI and private INI files live in the Windows directory; a private file named without a path is
 // taken from there (its name matched ignoring case). Sections and keys compare case-insensitively; the

@@ -30,11 +30,38 @@ PlatformSettings& PlatformConfig();
 
 // Memory: a budget in bytes for all live global blocks (0 = none), and counters for tests.
 void PlatformSetMemoryBudget(uint64_t bytes);
-uint64_t PlatformGlobalBytesInUse();
+uint64_t PlatformGlobalBytesInUse();  // global blocks and reservations: what the budget counts
 int PlatformLiveGlobalBlocks();
 int PlatformLiveLocalBlocks();
-// The sizes of the global allocations the budget refused since the last call, oldest first (at most 64).
+// The sizes of the global allocations the budget refused since the last call, oldest first (at most 64);
+// refused growth of a block (GlobalReAlloc) and refused reservations count as well.
 std::vector<DWORD> PlatformTakeRefusedAllocations();
+// Reads a byte count: a decimal number, optionally followed by K, M or G (binary multiples). False for
+// anything else.
+bool PlatformParseByteCount(const std::string& text, uint64_t& bytes);
+
+// Memory the platform takes outside the global heap (device bitmaps, decoded RLE rows), counted with the
+// global blocks against the budget while the reservation holds it.
+class PlatformMemoryReservation {
+public:
+    PlatformMemoryReservation() = default;
+    ~PlatformMemoryReservation() { Release(); }
+    PlatformMemoryReservation(PlatformMemoryReservation&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = 0; }
+    PlatformMemoryReservation& operator=(PlatformMemoryReservation&& other) noexcept {
+        if (this != &other) {
+            Release();
+            bytes_ = other.bytes_;
+            other.bytes_ = 0;
+        }
+        return *this;
+    }
+    // Gives back what it held, then takes `bytes`; false, holding nothing, when the budget has no room.
+    bool Reserve(uint64_t bytes);
+    void Release();
+
+private:
+    uint64_t bytes_ = 0;
+};
 
 // Paths. DOS paths (C:\PICS\CAT.GIF) map onto host folders through the drive map; components resolve
 // case-insensitively. Host paths (starting with '/') are accepted as they are.

@@ -189,6 +189,7 @@ struct DibRows {
     const uint8_t* bits = nullptr;  // BI_RGB rows
     DWORD stride = 0;
     std::vector<uint8_t> decoded, written;
+    PlatformMemoryReservation memory;  // the decoded rows count against the memory budget
     bool rle = false;
     int firstRow = 0;  // DIB row held by bits[0]
     int rows = 0;
@@ -198,6 +199,7 @@ struct DibRows {
         if (desc.compression != BI_RGB) {
             if (desc.sizeImage == 0) return false;  // the stream's length is unknown
             rle = true;
+            if (!memory.Reserve(2 * uint64_t(desc.width) * uint64_t(desc.height))) return false;
             RleDecode(static_cast<const uint8_t*>(data), desc.sizeImage, desc.bits, desc.width, desc.height, decoded,
                       written);
             firstRow = 0;
@@ -259,7 +261,8 @@ uint16_t newBitmap(int width, int height, int planes, int bitsPixel) {
     b->kind = Kind::Bitmap;
     b->planes = planes;
     b->bitsPixel = bitsPixel;
-    if (!b->surface.allocate(width, height, storage)) return 0;
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * (storage == 24 ? 4 : 1);
+    if (!b->surface.memory.Reserve(bytes) || !b->surface.allocate(width, height, storage)) return 0;
     return AddObject(std::move(b));
 }
 

@@ -9,6 +9,7 @@
 
 #include "font.h"
 #include "gdi_internal.h"
+#include "platform_control.h"
 
 namespace gdi {
 
@@ -21,6 +22,7 @@ struct Surface {
     int height = 0;
     int bits = 8;  // 1, 4, 8 or 24
     std::vector<uint8_t> data;
+    PlatformMemoryReservation memory;  // a device bitmap's data counts against the memory budget
 
     bool allocate(int w, int h, int b);
     int bytesPerPixel() const { return bits == 24 ? 4 : 1; }

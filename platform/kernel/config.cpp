@@ -91,6 +91,8 @@ void PlatformInit() {
     s.moduleFile = module.empty() ? runningExecutable() : module;
     s.windowsDirectory = envOr("LUMORA_WINDIR", defaultWindowsDirectory());
     kernel_internal::ResetPaths();
+    kernel_internal::KeepFileSizeLimitAnError();
+    kernel_internal::RemoveStaleProfileTemporaries(s.windowsDirectory);
 
     // SYSTEM.INI lives in the Windows directory, so it can only fill in what the environment left open.
     auto setting = [](const char* env, const char* key) {
@@ -100,7 +102,7 @@ void PlatformInit() {
     parseDisplay(setting("LUMORA_DISPLAY", "Display"), s);
     s.realMode = truthy(setting("LUMORA_REAL_MODE", "RealMode"));
     std::string budget = setting("LUMORA_MEMORY_BUDGET", "MemoryBudget");
-    if (!budget.empty()) s.memoryBudget = std::strtoull(budget.c_str(), nullptr, 10);
+    if (uint64_t bytes = 0; PlatformParseByteCount(budget, bytes)) s.memoryBudget = bytes;
     s.drives = setting("LUMORA_DRIVES", "Drives");
     if (s.drives.empty()) s.drives = "C=/";
 

@@ -203,7 +203,11 @@ size_t writeFully(int fd, const unsigned char* p, size_t count) {
     while (done < count) {
         ssize_t n = ::write(fd, p + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        // A full disk ends the write short; the reason is kept for the caller's message.
+        if (n <= 0) {
+            kernel_internal::NoteFileError(n < 0 ? errno : ENOSPC);
+            break;
+        }
         done += size_t(n);
     }
     return done;
@@ -258,6 +262,8 @@ std::string ResolveHostComponent(const std::string& dir, const std::string& name
 }
 
 void ResetPaths() { paths() = PathState{}; }  // no drives at all: PlatformInit maps them
+
+HFILE AdoptFile(int fd) { return addFile(fd, true); }
 
 }  // namespace kernel_internal
 
@@ -478,7 +484,10 @@ HFILE _lclose(HFILE f) {
     if (!h) return HFILE_ERROR;
     // Bytes lost writing behind, or a failed close, can mean the data never reached the disk; report it.
     bool ok = flushWrites(*h) && !h->lostWrite;
-    ok = ::close(h->fd) == 0 && ok;
+    if (::close(h->fd) != 0) {
+        kernel_internal::NoteFileError(errno);
+        ok = false;
+    }
     *h = OpenHandle{};
     return ok ? 0 : HFILE_ERROR;
 }

@@ -19,6 +19,19 @@ bool SameIgnoringCase(const std::string& a, const std::string& b);
 // equals it ignoring ASCII case (the first in byte order when several do), else `name` itself.
 std::string ResolveHostComponent(const std::string& dir, const std::string& name);
 
+// Takes an open host descriptor into the file table: its handle, or HFILE_ERROR (the descriptor closed) when
+// every handle is in use.
+int AdoptFile(int fd);
+
+// Records why a file call failed (an errno value), for GetFileError.
+void NoteFileError(int err);
+
+// A write beyond the size limit of the process fails with "file too large" instead of ending the process.
+void KeepFileSizeLimitAnError();
+
+// Removes what interrupted profile writes left in `folder` (NAME.INI.~PID) whose process has ended.
+void RemoveStaleProfileTemporaries(const std::string& folder);
+
 // Forgets the drive map and the current drive and directories (PlatformInit starts from scratch).
 void ResetPaths();
 

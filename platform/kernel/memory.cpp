@@ -1,4 +1,5 @@
 // Global and local memory: movable blocks behind generation-checked 16-bit handles.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,10 @@
 #include "platform_control.h"
 
 namespace {
+
+// Memory held by PlatformMemoryReservation; a plain value, so reservations that outlive the heaps at exit
+// can still give theirs back.
+uint64_t ReservedBytes = 0;
 
 struct Block {
     unsigned char* data = nullptr;
@@ -35,13 +40,13 @@ struct Heap {
     bool withinBudget(uint64_t extra) const {
         if (!budgeted) return true;
         uint64_t budget = PlatformConfig().memoryBudget;
-        return budget == 0 || bytes + extra <= budget;
+        return budget == 0 || bytes + ReservedBytes + extra <= budget;
     }
 
     uint16_t alloc(DWORD size, UINT flags, DWORD maxSize) {
         if (size > maxSize) return 0;
         if (!withinBudget(size)) {
-            if (refused.size() < 64) refused.push_back(size);
+            noteRefusal(size);
             return 0;
         }
         // Even a 0-byte block gets storage so that a lock yields a valid pointer. Zeroed blocks come from
@@ -59,12 +64,19 @@ struct Heap {
         return handle;
     }
 
+    void noteRefusal(uint64_t size) {
+        if (refused.size() < 64) refused.push_back(DWORD(std::min<uint64_t>(size, 0xFFFFFFFF)));
+    }
+
     bool realloc(uint16_t handle, DWORD size, UINT flags, DWORD maxSize) {
         Block* b = find(handle);
         if (!b) return false;
         if (flags & GMEM_MODIFY) return true;
         if (size > maxSize) return false;
-        if (size > b->size && !withinBudget(size - b->size)) return false;
+        if (size > b->size && !withinBudget(size - b->size)) {
+            noteRefusal(size);
+            return false;
+        }
         if (b->locks > 0) {
             // A locked block cannot move: it may only keep its size or shrink where it is.
             if (size > b->size) return false;
@@ -144,7 +156,7 @@ UINT GlobalFlags(HGLOBAL h) {
 DWORD GlobalCompact(DWORD) {
     uint64_t budget = PlatformConfig().memoryBudget;
     if (budget == 0) return 0x7FFFFFFF;
-    uint64_t used = globalHeap().bytes;
+    uint64_t used = globalHeap().bytes + ReservedBytes;
     return used >= budget ? 0 : DWORD(budget - used);
 }
 
@@ -175,7 +187,7 @@ UINT LocalSize(HLOCAL h) {
 }
 
 void PlatformSetMemoryBudget(uint64_t bytes) { PlatformConfig().memoryBudget = bytes; }
-uint64_t PlatformGlobalBytesInUse() { return globalHeap().bytes; }
+uint64_t PlatformGlobalBytesInUse() { return globalHeap().bytes + ReservedBytes; }
 int PlatformLiveGlobalBlocks() { return globalHeap().blocks.size(); }
 int PlatformLiveLocalBlocks() { return localHeap().blocks.size(); }
 
@@ -183,4 +195,43 @@ std::vector<DWORD> PlatformTakeRefusedAllocations() {
     std::vector<DWORD> out;
     out.swap(globalHeap().refused);
     return out;
+}
+
+bool PlatformParseByteCount(const std::string& text, uint64_t& bytes) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    size_t digits = text.find_first_not_of("0123456789");
+    if (digits == std::string::npos) digits = text.size();
+    else if (digits + 1 != text.size()) return false;
+    int shift = 0;
+    if (digits < text.size()) {
+        switch (text[digits]) {
+            case 'k':
+            case 'K': shift = 10; break;
+            case 'm':
+            case 'M': shift = 20; break;
+            case 'g':
+            case 'G': shift = 30; break;
+            default: return false;
+        }
+    }
+    if (digits > 12) return false;  // past any memory there is
+    bytes = std::stoull(text.substr(0, digits)) << shift;
+    return true;
+}
+
+bool PlatformMemoryReservation::Reserve(uint64_t bytes) {
+    Release();
+    Heap& heap = globalHeap();
+    if (!heap.withinBudget(bytes)) {
+        heap.noteRefusal(bytes);
+        return false;
+    }
+    ReservedBytes += bytes;
+    bytes_ = bytes;
+    return true;
+}
+
+void PlatformMemoryReservation::Release() {
+    ReservedBytes -= bytes_;
+    bytes_ = 0;
 }

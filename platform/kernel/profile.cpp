@@ -8,7 +8,9 @@
 //   the file's line endings stay as they are;
 // - a write never leaves a half-written file: the new text goes to a temporary file in the same folder,
 //   which is flushed and renamed over the old one. A file that exists but cannot be read is not replaced.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,3 +338,25 @@ int GetProfileInt(LPCSTR section, LPCSTR key, int def) {
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) {
     return WritePrivateProfileString(section, key, value, "WIN.INI");
 }
+
+namespace kernel_internal {
+
+void RemoveStaleProfileTemporaries(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        // NAME.INI.~PID, as a profile write names its new file.
+        std::string name = e->d_name;
+        size_t mark = name.rfind(".~");
+        if (mark == std::string::npos || mark < 4 || mark + 2 == name.size()) continue;
+        if (!SameIgnoringCase(name.substr(mark - 4, 4), ".INI")) continue;
+        if (name.find_first_not_of("0123456789", mark + 2) != std::string::npos) continue;
+        long pid = std::strtol(name.c_str() + mark + 2, nullptr, 10);
+        // A program still running under that id may be writing it.
+        if (pid > 0 && pid != long(::getpid()) && pid <= INT_MAX && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) continue;
+        ::unlink((folder + "/" + name).c_str());
+    }
+    ::closedir(d);
+}
+
+}  // namespace kernel_internal

@@ -2,6 +2,8 @@
 // ASSERT_* that ends a test early leaves nothing behind for the tests that run after it.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -59,6 +61,25 @@ public:
 
 private:
     uint64_t saved_;
+};
+
+// The process's file size limit (what `ulimit -f` sets) is `bytes` while the guard lives.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        ok_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~ScopedFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    bool ok_ = false;
 };
 
 // An environment variable set (or removed, for nullptr) while the guard lives.

@@ -269,4 +269,68 @@ TEST_F(ConvertCliTest, RelativePathsAreTheUsersPaths) {
     EXPECT_TRUE(fs::exists(dir_ / "rel.ppm"));
 }
 
+TEST_F(ConvertCliTest, FailedWritesKeepTheOldFileAndSayWhy) {
+    // 64 x 64 pixels of 256 colours that barely compress: every output takes more than 1 KB.
+    bmptest::BmpSpec s;
+    s.width = 64, s.height = 64, s.clrUsed = 256;
+    for (int i = 0; i < 256; ++i) s.table.insert(s.table.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0});
+    for (int i = 0; i < 64 * 64; ++i) s.pixels.push_back(uint8_t((i * 2654435761u) >> 24));
+    const std::string in = WriteBmp(s);
+    const std::vector<uint8_t> old = {'k', 'e', 'e', 'p'};
+    for (const char* name : {"out.ppm", "out.gif", "out.pcx", "out.bmp"}) {
+        SCOPED_TRACE(name);
+        testsupport::WriteFileBytes(dir_ / name, old);
+        Outcome r;
+        // bash counts the limit in KB.
+        r.status = testsupport::RunCommand("bash -c \"ulimit -f 1; '" + tool_.string() + "' '" + in + "' '" +
+                                               Path(name) + "'\" 2>&1",
+                                           &r.out);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(": file too large\n"), std::string::npos) << r.out;
+        EXPECT_EQ(testsupport::ReadFileBytes(dir_ / name), old);
+    }
+    Outcome full = Convert("--format gif " + in + " /dev/full", true);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.out, "lumora-convert: /dev/full: cannot write the GIF file: disk full\n");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"in.bmp", "out.bmp", "out.gif", "out.pcx", "out.ppm"}));
+    // With room, each is replaced.
+    for (const char* name : {"out.ppm", "out.gif"}) {
+        EXPECT_EQ(Convert(in + " " + Path(name)).status, 0) << name;
+        EXPECT_GT(fs::file_size(dir_ / name), 1024u) << name;
+    }
+}
+
+TEST_F(ConvertCliTest, FilesDeclaringHugePicturesAreRefusedByTheMemoryLimit) {
+    // 35 bytes of GIF declaring 32767 x 32767 pixels of 2 colours.
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '7', 'a', 0xFF, 0x7F, 0xFF, 0x7F, 0x80, 0, 0, 0, 0, 0,
+                                0xFF, 0xFF, 0xFF, ',', 0, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0, 2, 2, 0x44, 1, 0, ';'};
+    testsupport::WriteFileBytes(dir_ / "bomb.gif", gif);
+    // An RLE8 bitmap of about 1 KB declaring the same size: runs of 255 pixels.
+    bmptest::BmpSpec s;
+    s.width = 32767, s.height = 32767, s.compression = 1, s.clrUsed = 2;
+    s.table = {0, 0, 0, 0, 255, 255, 255, 0};
+    for (int i = 0; i < 500; ++i) s.pixels.insert(s.pixels.end(), {0xFF, 1});
+    s.pixels.insert(s.pixels.end(), {0, 1});
+    s.sizeImage = uint32_t(s.pixels.size());
+    const std::string rle = WriteBmp(s, "bomb.bmp");
+    for (const std::string& in : {Path("bomb.gif"), rle}) {
+        for (const char* env : {"", "LUMORA_MEMORY_BUDGET=64M "}) {
+            SCOPED_TRACE(in + " " + env);
+            Outcome r;
+            r.status = testsupport::RunCommand(std::string(env) + "'" + tool_.string() + "' '" + in + "' '" +
+                                                   Path("out.ppm") + "' 2>&1 >/dev/null",
+                                               &r.out);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.out.find("raise it with --max-memory)\n"), std::string::npos) << r.out;
+            EXPECT_FALSE(fs::exists(dir_ / "out.ppm"));
+        }
+    }
+    Outcome bad = Convert("--max-memory lots " + rle + " " + Path("out.ppm"), true);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.out.find("--max-memory: expected a size such as 512M"), std::string::npos) << bad.out;
+}
+
 }  // namespace

@@ -13,6 +13,7 @@ cd "$here"
 "$convert" "$sample" SUN.PCX
 "$convert" --interlace "$sample" SUNI.GIF
 "$convert" --resize 320x200 --format rle8 "$sample" X.BMP
+"$convert" --resize x3 "$sample" BIG.BMP
 # A 4-bit picture of only 8 rows whose header leaves the colour count 0.
 "$convert" --dither vga --resize 32x8 "$sample" SMALL4.BMP
 python3 - <<'PY'

@@ -97,6 +97,17 @@ TEST_F(Settings, AMissingFileGivesEveryDefaultAndSavingThenWritesNothing) {
     EXPECT_FALSE(fs::exists(Ini()));
 }
 
+TEST_F(Settings, SavingReportsAFileThatCannotBeWritten) {
+    fs::create_directories(Ini());  // a folder where the file belongs
+    LoadSettings();
+    EXPECT_TRUE(SaveSettings()) << "nothing differs: nothing to write";
+    CleanBg = 1;
+    ScreenGamma = 1.5f;
+    EXPECT_FALSE(SaveSettings());
+    EXPECT_FALSE(SaveBoolSetting("CleanBg", 1, 0));
+    EXPECT_TRUE(fs::is_directory(Ini()));
+}
+
 TEST_F(Settings, BooleanTexts) {
     struct Case {
         const char* text;  // nullptr: key absent

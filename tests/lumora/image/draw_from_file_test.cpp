@@ -74,8 +74,8 @@ TEST_F(DrawFromFileTest, BandsShrinkBy20RowsDownTo50AndThenMemoryRunsOut) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(PlatformHeadlessHost().Beeps(), std::vector<UINT>{0});
 
-    // With room for 60 rows the picture is drawn whole, in two bands.
-    PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 6500);
+    // With room for 60 rows (the band's buffer and its device bitmap) the picture is drawn whole, in two bands.
+    PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 13000);
     PlatformTakeRefusedAllocations();
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
@@ -107,7 +107,7 @@ TEST_F(DrawFromFileTest, APaintOfTheTopDrawsTheTopRowsWhateverTheRowOrder) {
         RECT all{0, 0, 100, 100};
         FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
         ReleaseDC(window, dc);
-        PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 6500);  // bands of 60 rows
+        PlatformSetMemoryBudget(PlatformGlobalBytesInUse() + 13000);  // bands of 60 rows
         RECT top{0, 0, 100, 10};
         InvalidateRect(window, &top, FALSE);
         UpdateWindow(window);

@@ -1,5 +1,7 @@
 // Image palettes, LTE gray, quick dithering, the gamma table, display bitmaps and palette copies.
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "palette_fixture.h"
 #include "shell/gdi_objects.h"
@@ -118,6 +120,28 @@ TEST_F(ImagePalette_, GammaCompensationTable) {
     for (int i : {1, 64, 128, 200})
         EXPECT_EQ(t[i], int(255 * std::sqrt(i / 255.0) + 0.5)) << i;
     LocalUnlock(GammaCompensationTable);
+}
+
+TEST_F(ImagePalette_, FreeDitherTablesGivesEveryTableBack) {
+    FreeDitherTables();  // an earlier test may have left them
+    const int local = PlatformLiveLocalBlocks(), global = PlatformLiveGlobalBlocks();
+    CompensatedDither = 1;
+    ASSERT_EQ(BuildGammaCompensationTable(), 1);
+    std::vector<BYTE> header(40 + 4 * 17);
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biBitCount = 8;
+    h.biClrUsed = 17;
+    std::memcpy(header.data(), &h, sizeof h);
+    ASSERT_TRUE(BuildQuickDitherTable(header.data()));
+    EXPECT_EQ(PlatformLiveLocalBlocks(), local + 1);
+    EXPECT_EQ(PlatformLiveGlobalBlocks(), global + 1);
+    FreeDitherTables();
+    EXPECT_EQ(PlatformLiveLocalBlocks(), local);
+    EXPECT_EQ(PlatformLiveGlobalBlocks(), global);
+    EXPECT_FALSE(GammaCompensationTable);
+    ASSERT_EQ(BuildGammaCompensationTable(), 1) << "made afresh when needed again";
+    FreeDitherTables();
 }
 
 TEST_F(ImagePalette_, DitherDecisionsAreStrictAndOrderedBlueGreenRed) {

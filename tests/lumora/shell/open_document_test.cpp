@@ -137,7 +137,10 @@ TEST_P(OpenFailures, MessageAndAnEmptyWindow) {
     ASSERT_NE(ClientPixel(2, 2), (Rgb24{0, 0, 0}));
     std::string path = c.file(*this);
     // The room left once the old document is gone.
-    const uint64_t oldDocument = GlobalSize(ImageDib) + GlobalSize(DisplayInfo);
+    uint64_t oldDocument = GlobalSize(ImageDib) + GlobalSize(DisplayInfo);
+    // Its device bitmap counts too: a byte a pixel on this screen.
+    BITMAP bm{};
+    if (DisplayBitmap && GetObject(DisplayBitmap, sizeof bm, &bm)) oldDocument += uint64_t(bm.bmWidth) * uint64_t(bm.bmHeight);
     if (c.freeMemory) PlatformSetMemoryBudget(PlatformGlobalBytesInUse() - oldDocument + c.freeMemory);
     boxes.clear();
     EXPECT_EQ(Open(path), 0);

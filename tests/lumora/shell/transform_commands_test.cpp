@@ -231,6 +231,24 @@ TEST_F(EditCommands, ADitherWithDecodeToScreenWaitsForThePaint) {
     EXPECT_TRUE(GetUpdateRect(window_, &update, FALSE));
 }
 
+TEST_F(EditCommands, APendingDitherIsFinishedBeforeTheNextCommand) {
+    DecodeToScreen = 1;
+    Open(Pattern4(64, 40));
+    SendMessage(window_, WM_COMMAND, CMD_RESIZE_HALF, 0);
+    SendMessage(window_, WM_COMMAND, CMD_MONO_DITHER, 0);
+    ASSERT_EQ(DeferredDither.count, 2);
+    // No paint in between: the resize must work on the dithered rows, not beside them.
+    SendMessage(window_, WM_COMMAND, CMD_RESIZE_X3, 0);
+    UpdateWindow(window_);
+    EXPECT_EQ(DeferredDither.count, 0);
+    BITMAPINFOHEADER image = Header(ImageDib), display = Header(DisplayInfo);
+    EXPECT_EQ(image.biBitCount, 1);
+    EXPECT_EQ(image.biWidth, 96);
+    EXPECT_EQ(image.biHeight, 60);
+    EXPECT_EQ(display.biWidth, 96);
+    EXPECT_EQ(display.biHeight, 60);
+}
+
 TEST_F(EditCommands, EscapeDuringADitherFinishesThePictureInBlack) {
     Open(dibtest::MakeDib(60, 40, 8, Grays({255, 200}), [](int x, int) { return uint32_t(x & 1); }));
     PlatformKeyEvent(VK_ESCAPE, true);

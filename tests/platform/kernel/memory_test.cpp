@@ -44,10 +44,45 @@ TEST(GlobalMemory, BudgetMakesAllocationsFail) {
     HGLOBAL b = GlobalAlloc(GHND, 600);
     EXPECT_TRUE(a);
     EXPECT_FALSE(b);
+    PlatformTakeRefusedAllocations();
     EXPECT_FALSE(GlobalReAlloc(a, 2000, GHND));
     EXPECT_EQ(GlobalSize(a), 600u) << "a failed realloc leaves the block";
+    EXPECT_EQ(PlatformTakeRefusedAllocations(), std::vector<DWORD>{2000}) << "refused growth is recorded";
+
+    // Reservations share the budget with the blocks while they hold their bytes.
+    {
+        PlatformMemoryReservation r;
+        EXPECT_FALSE(r.Reserve(500));
+        EXPECT_EQ(PlatformTakeRefusedAllocations(), std::vector<DWORD>{500});
+        ASSERT_TRUE(r.Reserve(300));
+        EXPECT_FALSE(GlobalAlloc(GHND, 200));
+        PlatformMemoryReservation moved = std::move(r);
+        EXPECT_FALSE(GlobalAlloc(GHND, 200)) << "the moved reservation still holds";
+    }
+    HGLOBAL c = GlobalAlloc(GHND, 200);
+    EXPECT_TRUE(c) << "released when the reservation went";
     PlatformSetMemoryBudget(0);
     GlobalFree(a);
+    GlobalFree(c);
+}
+
+TEST(GlobalMemory, BudgetTexts) {
+    const struct {
+        const char* text;
+        bool ok;
+        uint64_t bytes;
+    } cases[] = {
+        {"1200", true, 1200},   {"64M", true, 64ull << 20}, {"64m", true, 64ull << 20},
+        {"2K", true, 2048},     {"3G", true, 3ull << 30},   {"0", true, 0},
+        {"", false, 0},         {"M", false, 0},            {"64MB", false, 0},
+        {"-5", false, 0},       {"1.5G", false, 0},         {"99999999999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint64_t bytes = 7;
+        EXPECT_EQ(PlatformParseByteCount(c.text, bytes), c.ok);
+        EXPECT_EQ(bytes, c.ok ? c.bytes : 7u);
+    }
 }
 
 TEST(LocalMemory, LimitedTo64K) {

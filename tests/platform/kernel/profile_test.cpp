@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <set>
 
 #include "kernel_fixture.h"
 
@@ -168,6 +169,20 @@ TEST_F(Profiles, WritesAreAtomicAndKeepTheFile) {
     EXPECT_TRUE(WritePrivateProfileString("S", "A", "2", "LINKED.INI"));
     EXPECT_TRUE(fs::is_symlink(Ini("LINKED.INI")));
     EXPECT_EQ(Slurp(target), "[S]\nA=2\n");
+}
+
+TEST_F(Profiles, StartRemovesWhatInterruptedWritesLeft) {
+    // A process id no program runs under: above the kernel's largest.
+    const std::string ended = std::to_string(1 << 23);
+    const std::string running = std::to_string(getppid());
+    const std::vector<std::string> files = {"WIN.INI", "WIN.INI.~" + ended, "lumora.ini.~" + ended,
+                                            "WIN.INI.~" + running, "PICTURE.BMP.~" + ended, "WIN.INI.~12x"};
+    for (const auto& f : files) Put("x", f.c_str());
+    PlatformInit();
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(windir)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"WIN.INI", "WIN.INI.~" + running, "PICTURE.BMP.~" + ended,
+                                           "WIN.INI.~12x"}));
 }
 
 TEST_F(Profiles, AFileThatCannotBeReadIsNotReplaced) {
