@@ -546,15 +546,11 @@ TEST_F(SaveFailure, AReadOnlyFolderKeepsTheOldFile) {
     EXPECT_EQ(testsupport::ReadFileBytes(disk_ / "old.bmp"), old_);
 }
 
-TEST_F(SaveFailure, AFullDiskShowsTheMessageAndKeepsTheName) {
+// The writers replace a file only once the new one is written whole: a full disk leaves the old one as it was.
+TEST_F(SaveFailure, AFullDiskShowsTheMessageAndKeepsNameAndFile) {
     std::string transcript = SaveLargerOverOldFile();
     EXPECT_NE(transcript.find("box: \"Unable to save the specified file\""), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("caption: Lumora (old.bmp"), std::string::npos) << transcript;
-}
-
-// The writers replace a file only once the new one is written whole.
-TEST_F(SaveFailure, DISABLED_AFullDiskKeepsTheOldFile) {
-    SaveLargerOverOldFile();
     EXPECT_EQ(testsupport::ReadFileBytes(disk_ / "old.bmp"), old_) << "the old file is changed";
 }
 
