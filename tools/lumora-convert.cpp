@@ -27,6 +27,7 @@
 #include "transforms/dither_colors.h"
 #include "transforms/orient.h"
 #include "transforms/resize.h"
+#include "picture_files.h"
 #include "tool_cli.h"
 
 namespace {
@@ -52,6 +53,7 @@ struct StepOption {
 enum class OutputFormat { kFromName, kBmp, kGif, kPcx };
 struct OutputChoice {
     OutputFormat format = OutputFormat::kFromName;
+    PictureFile file = PictureFile::kNone;  // a PNG or netpbm format chosen with --format
     bool keepAspect = false;
 };
 OutputChoice Output;
@@ -275,8 +277,10 @@ bool makeFormat(const std::vector<std::string>& a, Step&, std::string& why) {
         Output.format = OutputFormat::kBmp;
         Form.compression = a[0] == "rle8" ? BI_RLE8 : a[0] == "rle4" ? BI_RLE4 : BI_RGB;
         Form.chosen = Form.formatGiven = true;
+    } else if (PictureFile file = PictureFileFromWord(a[0]); file != PictureFile::kNone) {
+        Output.file = file;
     } else {
-        why = "expected gif, pcx, bmp, rle4 or rle8";
+        why = "expected gif, pcx, bmp, rle4, rle8, png, pbm, pgm, pnm or pam";
         return false;
     }
     return true;
@@ -320,7 +324,7 @@ auto inPlace(void (*transform)(HGLOBAL)) {
 
 const std::vector<StepOption>& stepOptions() {
     static const std::vector<StepOption> options = {
-        {"--format", 1, "gif|pcx|bmp|rle4|rle8: the output format (else taken from OUT's name)", makeFormat},
+        {"--format", 1, "gif|pcx|bmp|rle4|rle8|png|pbm|pgm|pnm|pam: the output format (else OUT's)", makeFormat},
         {"--bpp", 1, "1|4|8|24: bits per pixel to write, reduced through the display driver", makeSaveBits},
         {"--interlace", 0, "write an interlaced GIF",
          [](const std::vector<std::string>&, Step&, std::string&) { return InterlaceGif = 1, true; }},
@@ -347,9 +351,10 @@ void printUsage(FILE* to) {
                  "usage: lumora-convert --info FILE\n"
                  "       lumora-convert [STEP...] IN OUT\n"
                  "       lumora-convert --help | --version\n"
-                 "Reads a BMP (Windows or OS/2), GIF or PCX file. OUT ending in .bmp, .gif or .pcx is written in\n"
-                 "that format, OUT ending in .ppm as a binary PPM. IN - is standard input; OUT - is standard\n"
-                 "output, a PPM unless --format chooses another format.\n");
+                 "Reads a BMP (Windows or OS/2), GIF, PCX, PNG or netpbm (PBM, PGM, PPM, PAM) file. OUT ending in\n"
+                 ".bmp, .gif, .pcx, .png, .pbm, .pgm, .ppm or .pam is written in that format; .pnm chooses PBM,\n"
+                 "PGM or PPM by the picture's colours, and .pgm turns colours into their gray. IN - is standard\n"
+                 "input; OUT - is standard output, a PPM unless --format chooses another format.\n");
     if (!stepOptions().empty()) std::fprintf(to, "Steps, applied in the order given:\n");
     for (const StepOption& option : stepOptions()) std::fprintf(to, "  %-22s %s\n", option.name, option.help);
 }
@@ -426,8 +431,8 @@ int showInfo(const std::string& path, const std::string& name) {
     const auto* base = static_cast<const BYTE*>(GlobalLock(dib));
     const BYTE* pixels = DibPixels(const_cast<BYTE*>(base));
     std::printf("file: %s\n", name.c_str());
-    std::printf("format: %s\n", FileIsGif ? "GIF" : FileIsPcx ? "PCX" : "BMP");
-    if (!FileIsGif && !FileIsPcx) std::printf("rows in file: %s\n", FileRowsTopDown ? "top-down" : "bottom-up");
+    std::printf("format: %s\n", FileIsGif ? "GIF" : FileIsPcx ? "PCX" : FileIsPng ? "PNG" : FileIsPnm ? "PNM" : "BMP");
+    if (!FileIsGif && !FileIsPcx && !FileIsPng && !FileIsPnm) std::printf("rows in file: %s\n", FileRowsTopDown ? "top-down" : "bottom-up");
     std::printf("biSize: %u\n", unsigned(h.biSize));
     std::printf("biWidth: %ld\n", long(h.biWidth));
     std::printf("biHeight: %ld\n", long(h.biHeight));
@@ -461,12 +466,18 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
         else if (endsWithNoCase(out, ".gif")) format = OutputFormat::kGif;
         else if (endsWithNoCase(out, ".pcx")) format = OutputFormat::kPcx;
     }
+    const PictureFile toFile = Output.file != PictureFile::kNone ? Output.file
+                               : format == OutputFormat::kFromName ? PictureFileFromName(out)
+                                                                    : PictureFile::kNone;
+    if (toFile != PictureFile::kNone) format = OutputFormat::kFromName;
     const bool toBmp = format == OutputFormat::kBmp;
-    const bool toPpm = format == OutputFormat::kFromName && (out == "-" || endsWithNoCase(out, ".ppm"));
+    const bool toPpm = toFile == PictureFile::kNone && format == OutputFormat::kFromName &&
+                       (out == "-" || endsWithNoCase(out, ".ppm"));
     const bool toGif = format == OutputFormat::kGif;
     const bool toPcx = format == OutputFormat::kPcx;
-    if (!toBmp && !toPpm && !toGif && !toPcx)
-        return usageError("cannot tell the output format of '" + out + "' (use .bmp, .gif, .pcx, .ppm or -)");
+    if (!toBmp && !toPpm && !toGif && !toPcx && toFile == PictureFile::kNone)
+        return usageError("cannot tell the output format of '" + out +
+                          "' (use .bmp, .gif, .pcx, .png, .pbm, .pgm, .ppm, .pnm, .pam or -)");
     const bool toStdout = out == "-";
     const std::string outName = toStdout ? "standard output" : out;
     if (!toStdout) {
@@ -476,6 +487,7 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
 
     HGLOBAL dib = load(inPath);
     if (!dib) return failure(in, ImageReadFailure());
+    if (*ImageReadNote()) std::fprintf(stderr, "%s: %s: %s\n", kTool, in.c_str(), ImageReadNote());
     for (const Step& step : steps) {
         std::string why;
         if (step.apply && !step.apply(dib, why)) {
@@ -498,7 +510,7 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
             return failure(in, why);
         }
     }
-    if (toPpm) {
+    if (toPpm || toFile != PictureFile::kNone) {
         std::string why;
         if (!expandRle(dib, why)) {
             GlobalFree(dib);
@@ -521,6 +533,9 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
                                                          std::to_string(h.biBitCount) +
                                                          "-bit picture first (--bpp 8, --dither vga or --dither mono)"
                                                    : "RLE pictures cannot be written as GIF or PCX");
+    } else if (toFile != PictureFile::kNone) {
+        std::string why;
+        if (!WritePictureFile(toFile, target, dib, why)) result = failure(outName, why);
     } else if (toGif) {
         if (!WriteGifFile(target.c_str(), dib)) result = failure(outName, "cannot write the GIF file");
     } else if (toPcx) {

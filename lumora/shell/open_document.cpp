@@ -95,7 +95,7 @@ int16_t OpenDocumentFile(HWND window) {
     ImageLoaded = 1;
     ImageDibCompressed = 0;
 
-    if (UseDisplayBitmaps || header.biCompression != BI_RGB || FileIsPcx) {
+    if (UseDisplayBitmaps || header.biCompression != BI_RGB || FileIsPcx || FileIsPng || FileIsPnm) {
         ImageDib = LoadImageFile(CurrentFileName);
         if (header.biCompression != BI_RGB) {
             ImageDibCompressed = 1;
@@ -107,6 +107,10 @@ int16_t OpenDocumentFile(HWND window) {
         } else if (FileIsPcx && !ImageDib) {
             // A PCX file holds no rows that could be drawn from it: without its pixels there is no picture.
             MessageAlert("Could not load PCX!");
+            DiscardDocument();
+            return failOpen(window);
+        } else if ((FileIsPng || FileIsPnm) && !ImageDib) {
+            MessageAlert("Could not load %s!", FileIsPng ? "PNG" : "PNM");
             DiscardDocument();
             return failOpen(window);
         }
