@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
           libsdl2-dev libgif-dev imagemagick netpbm graphicsmagick giflib-tools xvfb xauth x11-apps
-          desktop-file-utils xdotool libx11-dev)
+          desktop-file-utils xdotool libx11-dev libimagequant-dev pngquant)
 # A build with clang (CXX=clang++ or -DCMAKE_CXX_COMPILER=clang++) needs it and its sanitizer runtimes.
 for arg in "${CXX:-}" "$@"; do
   case "$arg" in

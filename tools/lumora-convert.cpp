@@ -27,6 +27,7 @@
 #include "transforms/dither_colors.h"
 #include "transforms/orient.h"
 #include "transforms/resize.h"
+#include "adaptive_palette.h"
 #include "picture_files.h"
 #include "tool_cli.h"
 
@@ -216,7 +217,26 @@ bool makeResize(const std::vector<std::string>& a, Step& step, std::string& why)
     return true;
 }
 
+// Whether --colors diffuses the error: --dither fs (the default) or --dither none.
+bool DiffuseAdaptive = true;
+
+bool makeColors(const std::vector<std::string>& a, Step& step, std::string& why) {
+    long colors = 0;
+    if (!parseCount(a[0], 256, colors) || colors < 2) {
+        why = "expected a number of colours from 2 to 256";
+        return false;
+    }
+    step.apply = [colors](HGLOBAL& dib, std::string& why) {
+        return plainRows(dib, why) && ReduceToAdaptivePalette(dib, int(colors), DiffuseAdaptive, why);
+    };
+    return true;
+}
+
 bool makeDither(const std::vector<std::string>& a, Step& step, std::string& why) {
+    if (a[0] == "fs" || a[0] == "none") {
+        DiffuseAdaptive = a[0] == "fs";
+        return true;
+    }
     const RGBQUAD* table = nullptr;
     int16_t count = 16;
     if (a[0] == "vga") table = VgaDitherColors;
@@ -224,7 +244,7 @@ bool makeDither(const std::vector<std::string>& a, Step& step, std::string& why)
     else if (a[0] == "winvga") table = WinVgaDitherColors;
     else if (a[0] == "mono") table = BlackWhiteColors, count = 2;
     if (!table) {
-        why = "expected vga, mono, altvga or winvga";
+        why = "expected vga, mono, altvga, winvga, fs or none";
         return false;
     }
     step.apply = [table, count](HGLOBAL& dib, std::string& why) {
@@ -331,7 +351,9 @@ const std::vector<StepOption>& stepOptions() {
         {"--resize", 1, "WxH, xN or /N: resize by replicating or dropping pixels", makeResize},
         {"--keep-aspect", 0, "--resize WxH fits the picture inside WxH",
          [](const std::vector<std::string>&, Step&, std::string&) { return Output.keepAspect = true, true; }},
-        {"--dither", 1, "vga|mono|altvga|winvga: reduce to 16 colours or black and white", makeDither},
+        {"--dither", 1, "vga|mono|altvga|winvga: reduce to 16 colours or black and white; fs|none: how --colors\n"
+                        "                         reduces (error diffusion, the default, or none)", makeDither},
+        {"--colors", 1, "N: reduce to the N colours (2 to 256) that best represent the picture", makeColors},
         {"--crop", 1, "X,Y,W,H: keep only this rectangle (clamped to the picture)", makeCrop},
         {"--mirror", 0, "exchange left and right", inPlace(MirrorDib)},
         {"--flip", 0, "exchange top and bottom", inPlace(FlipDib)},
