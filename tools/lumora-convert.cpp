@@ -28,6 +28,7 @@
 #include "transforms/orient.h"
 #include "transforms/resize.h"
 #include "adaptive_palette.h"
+#include "batch.h"
 #include "picture_files.h"
 #include "tool_cli.h"
 
@@ -372,11 +373,15 @@ void printUsage(FILE* to) {
     std::fprintf(to,
                  "usage: lumora-convert --info FILE\n"
                  "       lumora-convert [STEP...] IN OUT\n"
+                 "       lumora-convert [STEP...] IN... -o DIR --format FMT [-j N] [--quiet]\n"
                  "       lumora-convert --help | --version\n"
                  "Reads a BMP (Windows or OS/2), GIF, PCX, PNG or netpbm (PBM, PGM, PPM, PAM) file. OUT ending in\n"
                  ".bmp, .gif, .pcx, .png, .pbm, .pgm, .ppm or .pam is written in that format; .pnm chooses PBM,\n"
                  "PGM or PPM by the picture's colours, and .pgm turns colours into their gray. IN - is standard\n"
-                 "input; OUT - is standard output, a PPM unless --format chooses another format.\n");
+                 "input; OUT - is standard output, a PPM unless --format chooses another format.\n"
+                 "With -o DIR each IN is written into DIR under its own name with FMT's extension, N at a time\n"
+                 "(default: one per core); a progress line shows on a terminal unless --quiet; each file that\n"
+                 "fails is told on one line, and the status is 1 when any failed.\n");
     if (!stepOptions().empty()) std::fprintf(to, "Steps, applied in the order given:\n");
     for (const StepOption& option : stepOptions()) std::fprintf(to, "  %-22s %s\n", option.name, option.help);
 }
@@ -553,7 +558,7 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
         result = failure(outName, h.biBitCount > 8 ? std::string(toGif ? "GIF" : "PCX") +
                                                          " holds at most 256 colours: reduce the " +
                                                          std::to_string(h.biBitCount) +
-                                                         "-bit picture first (--bpp 8, --dither vga or --dither mono)"
+                                                         "-bit picture first (--colors 256, --bpp 8, --dither vga or --dither mono)"
                                                    : "RLE pictures cannot be written as GIF or PCX");
     } else if (toFile != PictureFile::kNone) {
         std::string why;
@@ -586,6 +591,22 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
     return result;
 }
 
+// Converts each input into the folder, named after it with the format's extension.
+int convertMany(BatchOptions& batch, const std::string& format, const std::vector<std::string>& files,
+                const std::vector<Step>& steps) {
+    if (format.empty()) return usageError("-o DIR needs --format FMT to name the outputs");
+    if (files.empty()) return usageError("expected input files");
+    for (const std::string& file : files)
+        if (file == "-") return usageError("standard input cannot be one of many inputs");
+    std::error_code error;
+    if (!std::filesystem::is_directory(batch.folder, error)) return failure(batch.folder, "not a folder");
+    batch.extension = "." + std::string(format == "rle4" || format == "rle8" ? "bmp" : format);
+    return RunBatch(batch, files, kTool, [&](const std::string& in, const std::string& out) {
+        if (std::string reason = ReadReason(in); !reason.empty()) return failure(in, "cannot open: " + reason);
+        return convert(hostPath(in), in, out, steps);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -595,6 +616,8 @@ int main(int argc, char** argv) {
     bool optionsEnd = false;
     std::vector<Step> steps;
     std::vector<std::string> files;
+    BatchOptions batch;
+    std::string format;  // the last --format word, which names the outputs of many inputs
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
@@ -610,7 +633,10 @@ int main(int argc, char** argv) {
             return PrintVersion(kTool);
         } else if (arg == "--info") {
             info = true;
+        } else if (std::string batchWhy; TakeBatchOption(args, i, batch, batchWhy)) {
+            if (!batchWhy.empty()) return usageError(batchWhy);
         } else {
+            if (arg == "--format" && i + 1 < args.size()) format = args[i + 1];
             const StepOption* option = nullptr;
             for (const StepOption& candidate : stepOptions())
                 if (arg == candidate.name) option = &candidate;
@@ -627,6 +653,7 @@ int main(int argc, char** argv) {
             if (step.apply) steps.push_back(std::move(step));
         }
     }
+    if (!batch.folder.empty() && !info) return convertMany(batch, format, files, steps);
     if (info && files.size() != 1) return usageError("--info takes exactly one file");
     if (!info && files.size() != 2) return usageError("expected an input and an output file");
     for (const std::string& file : files)
