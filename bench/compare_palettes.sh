@@ -25,7 +25,8 @@ best() {
   done
   printf '%.3f' "$best_t"
 }
-psnr() { compare -metric PSNR "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# compare says how far apart the pictures are and exits 1 when they differ at all.
+psnr() { { compare -metric PSNR "$1" "$2" null: 2>&1 || true; } | cut -d' ' -f1; }
 
 printf '%-22s %9s %9s %9s %9s %9s %9s %9s %9s\n' photo lumora-dB lumora-s fs-dB fs-s magick-dB magick-s \
   pngquant-dB pngquant-s

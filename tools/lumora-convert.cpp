@@ -218,8 +218,9 @@ bool makeResize(const std::vector<std::string>& a, Step& step, std::string& why)
     return true;
 }
 
-// Whether --colors diffuses the error: --dither fs (the default) or --dither none.
-bool DiffuseAdaptive = true;
+// Whether --colors diffuses the error: --dither fs, or --dither none (the default: closer to the picture and
+// faster, with a palette of 256 colours little banding shows).
+bool DiffuseAdaptive = false;
 
 bool makeColors(const std::vector<std::string>& a, Step& step, std::string& why) {
     long colors = 0;
@@ -353,7 +354,7 @@ const std::vector<StepOption>& stepOptions() {
         {"--keep-aspect", 0, "--resize WxH fits the picture inside WxH",
          [](const std::vector<std::string>&, Step&, std::string&) { return Output.keepAspect = true, true; }},
         {"--dither", 1, "vga|mono|altvga|winvga: reduce to 16 colours or black and white; fs|none: how --colors\n"
-                        "                         reduces (error diffusion, the default, or none)", makeDither},
+                        "                         maps pixels (error diffusion, or the nearest colour: the default)", makeDither},
         {"--colors", 1, "N: reduce to the N colours (2 to 256) that best represent the picture", makeColors},
         {"--crop", 1, "X,Y,W,H: keep only this rectangle (clamped to the picture)", makeCrop},
         {"--mirror", 0, "exchange left and right", inPlace(MirrorDib)},

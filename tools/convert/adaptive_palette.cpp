@@ -36,7 +36,9 @@ bool ReduceToAdaptivePalette(HGLOBAL& dib, int colors, bool diffuse, std::string
         }
     }
     std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), colors) != LIQ_OK) {
+    // Without diffusion the faster palette search loses little; diffusion needs the finer one to stay close.
+    if (!attr || liq_set_max_colors(attr.get(), colors) != LIQ_OK ||
+        liq_set_speed(attr.get(), diffuse ? 6 : 8) != LIQ_OK) {
         why = "cannot set up the colour reduction";
         return false;
     }
