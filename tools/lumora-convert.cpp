@@ -30,6 +30,9 @@
 #include "transforms/dither_colors.h"
 #include "transforms/orient.h"
 #include "transforms/resize.h"
+#include "adaptive_palette.h"
+#include "batch.h"
+#include "picture_files.h"
 #include "tool_cli.h"
 
 namespace {
@@ -57,6 +60,7 @@ struct StepOption {
 enum class OutputFormat { kFromName, kBmp, kGif, kPcx };
 struct OutputChoice {
     OutputFormat format = OutputFormat::kFromName;
+    PictureFile file = PictureFile::kNone;  // a PNG or netpbm format chosen with --format
     bool keepAspect = false;
     bool strict = false;  // damaged input is written nowhere
 };
@@ -274,7 +278,27 @@ bool makeResize(const std::vector<std::string>& a, Step& step, std::string& why)
     return true;
 }
 
+// Whether --colors diffuses the error: --dither fs, or --dither none (the default: closer to the picture and
+// faster, with a palette of 256 colours little banding shows).
+bool DiffuseAdaptive = false;
+
+bool makeColors(const std::vector<std::string>& a, Step& step, std::string& why) {
+    long colors = 0;
+    if (!parseCount(a[0], 256, colors) || colors < 2) {
+        why = "expected a number of colours from 2 to 256";
+        return false;
+    }
+    step.apply = [colors](HGLOBAL& dib, std::string& why) {
+        return plainRows(dib, why) && ReduceToAdaptivePalette(dib, int(colors), DiffuseAdaptive, why);
+    };
+    return true;
+}
+
 bool makeDither(const std::vector<std::string>& a, Step& step, std::string& why) {
+    if (a[0] == "fs" || a[0] == "none") {
+        DiffuseAdaptive = a[0] == "fs";
+        return true;
+    }
     const RGBQUAD* table = nullptr;
     int16_t count = 16;
     if (a[0] == "vga") table = VgaDitherColors;
@@ -282,7 +306,7 @@ bool makeDither(const std::vector<std::string>& a, Step& step, std::string& why)
     else if (a[0] == "winvga") table = WinVgaDitherColors;
     else if (a[0] == "mono") table = BlackWhiteColors, count = 2;
     if (!table) {
-        why = "expected vga, mono, altvga or winvga";
+        why = "expected vga, mono, altvga, winvga, fs or none";
         return false;
     }
     step.apply = [table, count](HGLOBAL& dib, std::string& why) {
@@ -335,8 +359,10 @@ bool makeFormat(const std::vector<std::string>& a, Step&, std::string& why) {
         Output.format = OutputFormat::kBmp;
         Form.compression = a[0] == "rle8" ? BI_RLE8 : a[0] == "rle4" ? BI_RLE4 : BI_RGB;
         Form.chosen = Form.formatGiven = true;
+    } else if (PictureFile file = PictureFileFromWord(a[0]); file != PictureFile::kNone) {
+        Output.file = file;
     } else {
-        why = "expected gif, pcx, bmp, rle4 or rle8";
+        why = "expected gif, pcx, bmp, rle4, rle8, png, pbm, pgm, pnm or pam";
         return false;
     }
     return true;
@@ -380,7 +406,7 @@ auto inPlace(void (*transform)(HGLOBAL)) {
 
 const std::vector<StepOption>& stepOptions() {
     static const std::vector<StepOption> options = {
-        {"--format", 1, "gif|pcx|bmp|rle4|rle8: the output format (else taken from OUT's name)", makeFormat},
+        {"--format", 1, "gif|pcx|bmp|rle4|rle8|png|pbm|pgm|pnm|pam: the output format (else OUT's)", makeFormat},
         {"--bpp", 1, "1|4|8|24: bits per pixel to write, reduced through the display driver", makeSaveBits},
         {"--max-memory", 1, "BYTES[K|M|G]: the memory the conversion may take (default 128M; 0: no limit)",
          [](const std::vector<std::string>& a, Step&, std::string& why) {
@@ -396,7 +422,9 @@ const std::vector<StepOption>& stepOptions() {
          [](const std::vector<std::string>&, Step&, std::string&) { return Output.keepAspect = true, true; }},
         {"--strict", 0, "write nothing when the input's pixel data is cut short or damaged",
          [](const std::vector<std::string>&, Step&, std::string&) { return Output.strict = true, true; }},
-        {"--dither", 1, "vga|mono|altvga|winvga: reduce to 16 colours or black and white", makeDither},
+        {"--dither", 1, "vga|mono|altvga|winvga: reduce to 16 colours or black and white; fs|none: how --colors\n"
+                        "                         maps pixels (error diffusion, or the nearest colour: the default)", makeDither},
+        {"--colors", 1, "N: reduce to the N colours (2 to 256) that best represent the picture", makeColors},
         {"--crop", 1, "X,Y,W,H: keep only this rectangle (clamped to the picture)", makeCrop},
         {"--mirror", 0, "exchange left and right", inPlace(MirrorDib)},
         {"--flip", 0, "exchange top and bottom", inPlace(FlipDib)},
@@ -415,10 +443,15 @@ void printUsage(FILE* to) {
     std::fprintf(to,
                  "usage: lumora-convert --info FILE\n"
                  "       lumora-convert [STEP...] IN OUT\n"
+                 "       lumora-convert [STEP...] IN... -o DIR --format FMT [-j N] [--quiet]\n"
                  "       lumora-convert --help | --version\n"
-                 "Reads a BMP (Windows or OS/2), GIF or PCX file. OUT ending in .bmp, .gif or .pcx is written in\n"
-                 "that format, OUT ending in .ppm as a binary PPM. IN - is standard input; OUT - is standard\n"
-                 "output, a PPM unless --format chooses another format.\n");
+                 "Reads a BMP (Windows or OS/2), GIF, PCX, PNG or netpbm (PBM, PGM, PPM, PAM) file. OUT ending in\n"
+                 ".bmp, .gif, .pcx, .png, .pbm, .pgm, .ppm or .pam is written in that format; .pnm chooses PBM,\n"
+                 "PGM or PPM by the picture's colours, and .pgm turns colours into their gray. IN - is standard\n"
+                 "input; OUT - is standard output, a PPM unless --format chooses another format.\n"
+                 "With -o DIR each IN is written into DIR under its own name with FMT's extension, N at a time\n"
+                 "(default: one per core); a progress line shows on a terminal unless --quiet; each file that\n"
+                 "fails is told on one line, and the status is 1 when any failed.\n");
     if (!stepOptions().empty()) std::fprintf(to, "Steps, applied in the order given:\n");
     for (const StepOption& option : stepOptions()) std::fprintf(to, "  %-22s %s\n", option.name, option.help);
 }
@@ -550,8 +583,8 @@ int showInfo(const std::string& path, const std::string& name) {
     const auto* base = static_cast<const BYTE*>(GlobalLock(dib));
     const BYTE* pixels = DibPixels(const_cast<BYTE*>(base));
     std::printf("file: %s\n", name.c_str());
-    std::printf("format: %s\n", FileIsGif ? "GIF" : FileIsPcx ? "PCX" : "BMP");
-    if (!FileIsGif && !FileIsPcx) std::printf("rows in file: %s\n", FileRowsTopDown ? "top-down" : "bottom-up");
+    std::printf("format: %s\n", FileIsGif ? "GIF" : FileIsPcx ? "PCX" : FileIsPng ? "PNG" : FileIsPnm ? "PNM" : "BMP");
+    if (!FileIsGif && !FileIsPcx && !FileIsPng && !FileIsPnm) std::printf("rows in file: %s\n", FileRowsTopDown ? "top-down" : "bottom-up");
     std::printf("biSize: %u\n", unsigned(h.biSize));
     std::printf("biWidth: %ld\n", long(h.biWidth));
     std::printf("biHeight: %ld\n", long(h.biHeight));
@@ -631,12 +664,18 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
         else if (endsWithNoCase(out, ".gif")) format = OutputFormat::kGif;
         else if (endsWithNoCase(out, ".pcx")) format = OutputFormat::kPcx;
     }
+    const PictureFile toFile = Output.file != PictureFile::kNone ? Output.file
+                               : format == OutputFormat::kFromName ? PictureFileFromName(out)
+                                                                    : PictureFile::kNone;
+    if (toFile != PictureFile::kNone) format = OutputFormat::kFromName;
     const bool toBmp = format == OutputFormat::kBmp;
-    const bool toPpm = format == OutputFormat::kFromName && (out == "-" || endsWithNoCase(out, ".ppm"));
+    const bool toPpm = toFile == PictureFile::kNone && format == OutputFormat::kFromName &&
+                       (out == "-" || endsWithNoCase(out, ".ppm"));
     const bool toGif = format == OutputFormat::kGif;
     const bool toPcx = format == OutputFormat::kPcx;
-    if (!toBmp && !toPpm && !toGif && !toPcx)
-        return usageError("cannot tell the output format of '" + out + "' (use .bmp, .gif, .pcx, .ppm or -)");
+    if (!toBmp && !toPpm && !toGif && !toPcx && toFile == PictureFile::kNone)
+        return usageError("cannot tell the output format of '" + out +
+                          "' (use .bmp, .gif, .pcx, .png, .pbm, .pgm, .ppm, .pnm, .pam or -)");
     const bool toStdout = out == "-";
     const std::string outName = toStdout ? "standard output" : out;
     if (!toStdout) {
@@ -646,6 +685,7 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
 
     HGLOBAL dib = load(inPath);
     if (!dib) return failure(in, ImageReadFailure());
+    if (*ImageReadNote()) std::fprintf(stderr, "%s: %s: %s\n", kTool, in.c_str(), ImageReadNote());
     const bool whole = readWhole(in);
     if (!whole && Output.strict) {
         GlobalFree(dib);
@@ -673,7 +713,7 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
             return failure(in, why);
         }
     }
-    if (toPpm) {
+    if (toPpm || toFile != PictureFile::kNone) {
         std::string why;
         if (!expandRle(dib, why)) {
             GlobalFree(dib);
@@ -697,8 +737,11 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
         result = failure(outName, h.biBitCount > 8 ? std::string(toGif ? "GIF" : "PCX") +
                                                          " holds at most 256 colours: reduce the " +
                                                          std::to_string(h.biBitCount) +
-                                                         "-bit picture first (--bpp 8, --dither vga or --dither mono)"
+                                                         "-bit picture first (--colors 256, --bpp 8, --dither vga or --dither mono)"
                                                    : "RLE pictures cannot be written as GIF or PCX");
+    } else if (toFile != PictureFile::kNone) {
+        std::string why;
+        if (!WritePictureFile(toFile, target, dib, why)) result = failure(outName, why);
     } else if (toGif) {
         std::string why;
         if (!gifIndexesFit(dib, why)) result = failure(outName, why);
@@ -720,6 +763,22 @@ int convert(const std::string& inPath, const std::string& in, const std::string&
     return whole ? result : kFailed;
 }
 
+// Converts each input into the folder, named after it with the format's extension.
+int convertMany(BatchOptions& batch, const std::string& format, const std::vector<std::string>& files,
+                const std::vector<Step>& steps) {
+    if (format.empty()) return usageError("-o DIR needs --format FMT to name the outputs");
+    if (files.empty()) return usageError("expected input files");
+    for (const std::string& file : files)
+        if (file == "-") return usageError("standard input cannot be one of many inputs");
+    std::error_code error;
+    if (!std::filesystem::is_directory(batch.folder, error)) return failure(batch.folder, "not a folder");
+    batch.extension = "." + std::string(format == "rle4" || format == "rle8" ? "bmp" : format);
+    return RunBatch(batch, files, kTool, [&](const std::string& in, const std::string& out) {
+        if (std::string reason = ReadReason(in); !reason.empty()) return failure(in, "cannot open: " + reason);
+        return convert(hostPath(in), in, out, steps);
+    });
+}
+
 }  // namespace
 
 // A file that declares a huge picture is refused quickly instead of taking the machine's memory.
@@ -734,6 +793,8 @@ int main(int argc, char** argv) {
     bool optionsEnd = false;
     std::vector<Step> steps;
     std::vector<std::string> files;
+    BatchOptions batch;
+    std::string format;  // the last --format word, which names the outputs of many inputs
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
@@ -749,7 +810,10 @@ int main(int argc, char** argv) {
             return PrintVersion(kTool);
         } else if (arg == "--info") {
             info = true;
+        } else if (std::string batchWhy; TakeBatchOption(args, i, batch, batchWhy)) {
+            if (!batchWhy.empty()) return usageError(batchWhy);
         } else {
+            if (arg == "--format" && i + 1 < args.size()) format = args[i + 1];
             const StepOption* option = nullptr;
             for (const StepOption& candidate : stepOptions())
                 if (arg == candidate.name) option = &candidate;
@@ -766,6 +830,7 @@ int main(int argc, char** argv) {
             if (step.apply) steps.push_back(std::move(step));
         }
     }
+    if (!batch.folder.empty() && !info) return convertMany(batch, format, files, steps);
     if (info && files.size() != 1) return usageError("--info takes exactly one file");
     if (!info && files.size() != 2) return usageError("expected an input and an output file");
     for (const std::string& file : files)

@@ -14,11 +14,16 @@
 #include "pcx_reader.h"
 #include "row_sink.h"
 #include "pixel_source.h"
+#include "png_file.h"
+#include "pnm_file.h"
+#include "unpacked_picture.h"
 
 int16_t FileRowsTopDown;
 int16_t FileRowsConverted;
 int16_t FileIsGif;
 int16_t FileIsPcx;
+int16_t FileIsPng;
+int16_t FileIsPnm;
 int16_t GifDecodePending;
 
 namespace {
@@ -28,6 +33,7 @@ constexpr LONG kMaxDimension = 32767;     // row loops and window sizes use 16 b
 constexpr uint64_t kMaxBlock = 0x7FFFFFFF;  // pixel offsets are 32-bit and positive
 
 char failure[96];
+char note[96];
 DecodeResult lastDecodeResult = DecodeResult::ok;
 MissingRows lastMissingRows;
 
@@ -147,9 +153,35 @@ DWORD readAvailable(HFILE file, void* area, DWORD count) {
     return done;
 }
 
+// Reads a PNG or netpbm file whole when `file` starts one at `start`, setting FileIsPng and FileIsPnm.
+// False when it starts neither; `decoded` then stays 0.
+bool readDecodedFile(HFILE file, LONG start, bool withPixels, HGLOBAL& decoded) {
+    BYTE head[8] = {};
+    const UINT got = _lread(file, head, sizeof head);
+    _llseek(file, start, FILE_BEGIN);
+    FileIsPng = IsPngSignature(head, got == HFILE_IO_ERROR ? 0 : got) ? 1 : 0;
+    FileIsPnm = !FileIsPng && IsPnmSignature(head, got == HFILE_IO_ERROR ? 0 : got) ? 1 : 0;
+    decoded = 0;
+    if (!FileIsPng && !FileIsPnm) return false;
+    FileIsGif = FileIsPcx = FileRowsTopDown = FileRowsConverted = 0;
+    UnpackedPicture picture;
+    std::string why, said;
+    const bool ok = FileIsPng ? ReadPngFile(file, picture, said, why) : ReadPnmFile(file, picture, said, why);
+    if (!ok) {
+        fail("%s", why.c_str());
+        return true;
+    }
+    std::snprintf(note, sizeof note, "%s", said.c_str());
+    decoded = PackUnpackedPicture(picture, withPixels);
+    if (!decoded) fail("not enough memory");
+    return true;
+}
+
 }  // namespace
 
 const char* ImageReadFailure() { return failure; }
+
+const char* ImageReadNote() { return note; }
 
 DecodeResult LastDecodeResult() { return lastDecodeResult; }
 
@@ -163,6 +195,7 @@ HGLOBAL ReadImageHeader(HFILE file) {
     const LONG start = _llseek(file, 0, FILE_CURRENT);
     const LONG end = start < 0 ? -1 : _llseek(file, 0, FILE_END);
     if (end < 0 || _llseek(file, start, FILE_BEGIN) != start) return fail("cannot read the file");
+    if (HGLOBAL decoded; readDecodedFile(file, start, false, decoded)) return decoded;
 
     // A bitmap file header, or the start of a GIF or PCX file:
     //    0  2  "BM"; "GI" starts a GIF file, a first byte of 0x0A a PCX file
@@ -369,6 +402,11 @@ HGLOBAL LoadImageFile(LPCSTR fileName) {
             case 5: return fail("cannot open the file: access denied");
             default: return fail("cannot open the file");
         }
+    }
+    note[0] = 0;
+    if (HGLOBAL decoded; readDecodedFile(file, 0, true, decoded)) {
+        _lclose(file);
+        return decoded;
     }
     HGLOBAL block = ReadImageHeader(file);
     if (!block) {

@@ -46,11 +46,17 @@ extern int16_t FileRowsConverted;
 // The kind of the file ReadImageHeader read last (part of the document: the paint and the commands ask it).
 extern int16_t FileIsGif;
 extern int16_t FileIsPcx;
+// PNG and netpbm files are decoded whole: their pixels always come through LoadImageFile.
+extern int16_t FileIsPng;
+extern int16_t FileIsPnm;
 // 1 when LoadImageFile left the GIF's pixels to be decoded by the next paint.
 extern int16_t GifDecodePending;
 
 // Why the last ReadImageHeader or LoadImageFile failed, in a few words; "" after a success.
 const char* ImageReadFailure();
+// What the last LoadImageFile changed on the way (16-bit samples scaled, transparency laid over a background),
+// in a few words; "" when the pixels are as the file holds them.
+const char* ImageReadNote();
 // How the pixel data of the last picture LoadImageFile returned was read: ok also when the GIF decoding was
 // left to the first paint; end of data when a bitmap file's pixels ended early (their missing rows are zero).
 DecodeResult LastDecodeResult();

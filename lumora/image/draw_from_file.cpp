@@ -105,7 +105,8 @@ HFILE DrawFromFile(HWND window, HDC dc, int16_t x, int16_t y) {
     // Only uncompressed bitmap rows and GIF data can be drawn from the file.
     const bool gif = FileIsGif != 0;
     const int16_t H = int16_t(info->biHeight);
-    if (H <= 0 || info->biWidth <= 0 || (!gif && (FileIsPcx || FileRowsConverted || info->biCompression != BI_RGB))) {
+    if (H <= 0 || info->biWidth <= 0 ||
+        (!gif && (FileIsPcx || FileRowsConverted || FileIsPng || FileIsPnm || info->biCompression != BI_RGB))) {
         GlobalUnlock(DisplayInfo);
         return _lclose(file);
     }

@@ -95,7 +95,7 @@ int16_t OpenDocumentFile(HWND window) {
     ImageLoaded = 1;
     ImageDibCompressed = 0;
 
-    if (UseDisplayBitmaps || header.biCompression != BI_RGB || FileIsPcx || FileRowsConverted) {
+    if (UseDisplayBitmaps || header.biCompression != BI_RGB || FileIsPcx || FileRowsConverted || FileIsPng || FileIsPnm) {
         ImageDib = LoadImageFile(CurrentFileName);
         if (header.biCompression != BI_RGB) {
             ImageDibCompressed = 1;
@@ -107,6 +107,10 @@ int16_t OpenDocumentFile(HWND window) {
         } else if ((FileIsPcx || FileRowsConverted) && !ImageDib) {
             // These files hold no rows that could be drawn from them: without their pixels there is no picture.
             MessageAlert(FileIsPcx ? "Could not load PCX!" : "No memory available!");
+            DiscardDocument();
+            return failOpen(window);
+        } else if ((FileIsPng || FileIsPnm) && !ImageDib) {
+            MessageAlert("Could not load %s!", FileIsPng ? "PNG" : "PNM");
             DiscardDocument();
             return failOpen(window);
         }

@@ -62,7 +62,7 @@ const std::vector<uint8_t> kPictureRgb = {255, 0, 0, 0, 255, 0, 0, 0, 255,  // t
 TEST_F(ConvertCliTest, UsageErrorsExitWithTwo) {
     const std::string in = WriteBmp(Picture());
     const std::vector<std::string> cases = {"", in, "--info", "--info " + in + " extra", "--frobnicate " + in + " x.ppm",
-                                            in + " " + Path("out.png"), in + " a.ppm b.ppm"};
+                                            in + " " + Path("out.tif"), in + " a.ppm b.ppm"};
     for (const std::string& args : cases) {
         SCOPED_TRACE(args);
         Outcome r = Convert(args, true);

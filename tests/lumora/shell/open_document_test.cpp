@@ -6,6 +6,8 @@
 #include "../fixtures/bmp_builder.h"
 #include "formats/gif_writer.h"
 #include "formats/pixel_source.h"
+#include "formats/png_file.h"
+#include "formats/pnm_file.h"
 #include "image/packed_dib.h"
 #include "../fixtures/viewer_fixture.h"
 
@@ -99,6 +101,20 @@ std::string Deep(ViewerTest& t) {
     s.pixels = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0, 0xFF, 0x7F, 0x00, 0x00, 0x21, 0x04, 0, 0};
     return t.Write("deep.bmp", bmptest::BuildBmp(s));
 }
+// The same pixels as TwentyFour, in a PNG or a PPM.
+std::string TwentyFourIn(ViewerTest& t, const char* name) {
+    HGLOBAL dib = MakeDib(5, 3, 24, {}, [](int x, int y) { return uint32_t(0x102030 * (x + y)); });
+    UnpackedPicture picture;
+    std::string why, path = (t.dir / name).string();
+    EXPECT_TRUE(UnpackDib(dib, picture, why)) << why;
+    GlobalFree(dib);
+    EXPECT_TRUE(std::string(name).ends_with(".png") ? WritePngFile(path.c_str(), picture, why)
+                                                    : WritePnmFile(path.c_str(), picture, PnmKind::kColor, why))
+        << why;
+    return path;
+}
+std::string Png(ViewerTest& t) { return TwentyFourIn(t, "rgb.png"); }
+std::string Ppm(ViewerTest& t) { return TwentyFourIn(t, "rgb.ppm"); }
 std::string Gif(ViewerTest& t) { return WriteGif((t.dir / "pic.gif").string(), RowStripes(8, 4, 8, 40)); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndState{"FourBitBmp", FourBit, false, false, true, true, 4, 4, 1, 0, false, 0},
         EndState{"TwentyFourBitBmpKeepsItsColours", TwentyFour, false, false, true, true, 24, 24, 0, 0, false, 0},
+        EndState{"TwentyFourBitPngOpensLikeABmp", Png, false, false, true, true, 24, 24, 0, 0, false, 0},
+        EndState{"PpmOpensLikeABmp", Ppm, false, false, true, true, 24, 24, 0, 0, false, 0},
+        EndState{"RealModePngIsLoaded", Png, false, true, true, false, 24, 24, 0, 0, false, 0},
         EndState{"QuickDitherDescribesFourBitRows", EightBit, true, false, true, true, 4, 8, 1, 0, true, 0},
         EndState{"Rle8IsCompressed", Rle, false, false, true, true, 8, 8, 1, 1, false, 0},
         EndState{"Rle8IsNotQuickDithered", Rle, true, false, true, true, 8, 8, 1, 1, false, 0},
@@ -199,6 +218,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Failure{"RleWithoutMemory", BigRle, 300, "Could not load RLE!"},
                       Failure{"PcxWithoutMemory", BigPcx, 4000, "Could not load PCX!"}),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+// A PNG and a PPM show on the screen exactly what the BMP of the same pixels shows.
+TEST_F(ViewerTest, PngAndPpmShowAsTheBmpShows) {
+    OpenAndShow(TwentyFour(*this));
+    const std::vector<Rgb24> bmp = ClientPixels(5, 3);
+    for (auto* file : {Png, Ppm}) {
+        OpenAndShow(file(*this));
+        EXPECT_NE(Caption().find(CaptionFileName(CurrentFileName)), std::string::npos) << Caption();
+        EXPECT_EQ(ClientPixels(5, 3), bmp) << CurrentFileName;
+    }
+}
 
 // ---- Palette handover ----------------------------------------------------------------------------------
 
