@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmap_file.h"
+#include "pixel_source.h"
 
 namespace {
 
@@ -273,10 +274,13 @@ bool encode(FileOutput& output, const UnpackedPicture& picture, std::vector<png_
 }  // namespace
 
 bool WritePngFile(LPCSTR fileName, const UnpackedPicture& picture, std::string& why) {
+    // A file of that name is replaced only once the new one is written whole.
+    NotePictureWriteFailure("");
     OFSTRUCT of;
-    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
+    HFILE file = OpenReplacement(fileName, &of);
     if (file == HFILE_ERROR) {
-        why = "cannot create the file";
+        FinishPictureFile(file, FALSE);
+        why = std::string("cannot create the file: ") + PictureWriteFailure();
         return false;
     }
     FileOutput output{file};
@@ -284,10 +288,10 @@ bool WritePngFile(LPCSTR fileName, const UnpackedPicture& picture, std::string& 
     std::vector<png_bytep> rows;
     std::vector<BYTE> packed;
     ErrorSink errors;
-    bool ok = encode(output, picture, palette, rows, packed, errors);
-    if (_lclose(file) != 0) output.failed = true;
-    if (!ok || output.failed) {
-        why = output.failed ? "cannot write the file" : std::string("cannot write the PNG: ") + errors.message;
+    const bool ok = encode(output, picture, palette, rows, packed, errors);
+    if (!FinishPictureFile(file, ok && !output.failed ? TRUE : FALSE)) {
+        why = ok ? std::string("cannot write the file: ") + PictureWriteFailure()
+                 : std::string("cannot write the PNG: ") + errors.message;
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bitmap_file.h"
+#include "pixel_source.h"
 
 namespace {
 
@@ -251,11 +252,14 @@ bool WritePnmFile(LPCSTR fileName, const UnpackedPicture& picture, PnmKind kind,
             }
         }
     }
+    // A file of that name is replaced only once the new one is written whole.
+    NotePictureWriteFailure("");
     OFSTRUCT of;
-    HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
-    if (file == HFILE_ERROR) return why = "cannot create the file", false;
-    bool ok = WriteHuge(file, bytes.data(), DWORD(bytes.size())) == bytes.size();
-    if (_lclose(file) != 0) ok = false;
-    if (!ok) why = "cannot write the file";
-    return ok;
+    HFILE file = OpenReplacement(fileName, &of);
+    const bool written = file != HFILE_ERROR && WriteHuge(file, bytes.data(), DWORD(bytes.size())) == bytes.size();
+    if (!FinishPictureFile(file, written ? TRUE : FALSE)) {
+        why = std::string("cannot write the file: ") + PictureWriteFailure();
+        return false;
+    }
+    return true;
 }
