@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <cstring>
@@ -15,6 +16,9 @@ struct X11Clipboard::State {
     std::vector<std::string> targets;
     Render render;
     Window lastForeign = 0;
+    // With XFIXES, the server tells of every new owner, also one window taking the selection again.
+    int fixesEvent = -1;
+    bool ownerChanged = false;
 
     Atom atom(const std::string& name) const { return XInternAtom(display, name.c_str(), False); }
 
@@ -57,6 +61,7 @@ struct X11Clipboard::State {
     void handle(XEvent& e) {
         if (e.type == SelectionRequest) answer(e.xselectionrequest);
         else if (e.type == SelectionClear && e.xselectionclear.selection == clipboard) owned = false;
+        else if (fixesEvent >= 0 && e.type == fixesEvent + XFixesSelectionNotify) ownerChanged = true;
     }
 };
 
@@ -69,6 +74,11 @@ std::unique_ptr<X11Clipboard> X11Clipboard::Open(const char* displayName) {
     s->targetsAtom = s->atom("TARGETS");
     s->property = s->atom("LUMORA_SELECTION");
     s->incr = s->atom("INCR");
+    int fixesError = 0;
+    if (XFixesQueryExtension(s->display, &s->fixesEvent, &fixesError))
+        XFixesSelectSelectionInput(s->display, s->window, s->clipboard, XFixesSetSelectionOwnerNotifyMask);
+    else
+        s->fixesEvent = -1;
     return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(s)));
 }
 
@@ -98,7 +108,9 @@ void X11Clipboard::Serve() {
 
 bool X11Clipboard::ForeignOwnerChanged(std::vector<std::string>& targets) {
     Window owner = XGetSelectionOwner(s_->display, s_->clipboard);
-    if (owner == None || owner == s_->window || owner == s_->lastForeign) return false;
+    bool again = s_->ownerChanged;
+    s_->ownerChanged = false;
+    if (owner == None || owner == s_->window || (owner == s_->lastForeign && !again)) return false;
     s_->lastForeign = owner;
     s_->owned = false;
     targets.clear();
