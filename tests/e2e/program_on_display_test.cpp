@@ -285,4 +285,44 @@ TEST(Program, ClipboardIsSharedWithOtherXPrograms) {
 #endif
 }
 
+// Text copied from a dialog's edit field goes to other X programs as UTF8_STRING and STRING, and their text
+// pastes into it, Latin-1 letters kept.
+TEST(Program, DialogTextIsSharedWithOtherXPrograms) {
+#ifndef LUMORA_PROGRAM
+    GTEST_SKIP() << "built without the SDL host";
+#else
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("xclip")) GTEST_SKIP() << "xvfb-run, xdotool or xclip is missing";
+    testsupport::TempDir dir;
+    const std::string d = ShellQuote(dir.path().string());
+    // F4 opens the Resize dialog; Tab selects the width, "160". Each step waits (bounded) for its effect.
+    const std::string get = "xclip -selection clipboard -o -t ";
+    std::string script =
+        "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + "; " + ShellQuote(LUMORA_PROGRAM) + " " +
+        ShellQuote(std::string(LUMORA_SOURCE_DIR) + "/samples/sunset.bmp") +
+        " & pid=$!; w=; for i in $(seq 200); do w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | "
+        "head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; sleep 0.5; xdotool windowfocus \"$w\"; sleep 0.3; "
+        "xdotool key F4; sleep 0.8; xdotool key Tab; sleep 0.3; xdotool key ctrl+Insert; "
+        "for i in $(seq 50); do " + get + "UTF8_STRING > " + d + "/width.txt 2>/dev/null && break; sleep 0.2; done; "
+        "printf 'Z\\303\\274rich' | xclip -selection clipboard -quiet -i 2>/dev/null & xp=$!; sleep 0.5; "
+        "xdotool key shift+Insert; sleep 0.3; xdotool key Home shift+End ctrl+Insert; "
+        "for i in $(seq 50); do kill -0 $xp 2>/dev/null || break; sleep 0.2; done; " +
+        get + "UTF8_STRING > " + d + "/utf8.txt; " + get + "STRING > " + d + "/latin1.txt; "
+        // A close request does not reach a window whose modal dialog is up: the program is killed in the end.
+        "kill $xp 2>/dev/null; kill $pid; for i in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+        "kill -9 $pid 2>/dev/null; wait $pid; true";
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1",
+                                      &out),
+              0)
+        << out;
+    auto text = [&](const char* file) {
+        std::ifstream in(dir.path() / file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(text("width.txt"), "160") << out;
+    EXPECT_EQ(text("utf8.txt"), "Z\xC3\xBCrich") << out;
+    EXPECT_EQ(text("latin1.txt"), "Z\xFCrich") << out;
+#endif
+}
+
 }  // namespace
