@@ -12,8 +12,13 @@ work="$build/fuzz-work"
 rm -rf "$work"
 mkdir -p "$work/pictures" "$work/profiles" "$build/fuzz-crashes"
 if [ -d "$corpus" ]; then
-  find "$corpus" -type f \( -iname '*.bmp' -o -iname '*.rle' -o -iname '*.gif' -o -iname '*.pcx' -o -iname '*.dib' \) \
-    -size -200k -exec cp -t "$work/pictures" {} +
+  # Suites share file names: each seed gets a number of its own.
+  n=0
+  while IFS= read -r -d '' f; do
+    n=$((n + 1))
+    cp "$f" "$work/pictures/$n-$(basename "$f")"
+  done < <(find "$corpus" -type f \( -iname '*.bmp' -o -iname '*.rle' -o -iname '*.gif' -o -iname '*.pcx' \
+             -o -iname '*.dib' \) -size -200k -print0)
 fi
 cp samples/* "$work/pictures/" 2>/dev/null || true
 printf '[Options]\r\nScreenGamma=2.2\r\nCleanBg=yes\r\n\r\n[extensions]\r\nbmp=lumora.exe ^.bmp\r\n' > "$work/profiles/seed.ini"

@@ -44,6 +44,16 @@ public:
     // False when no one at this host answers a message box without an answerer; the box then takes its
     // default button at once.
     virtual bool AnswersMessageBoxes() const { return true; }
+
+    // A host that shares the platform's clipboard with other programs on its desktop.
+    // The platform is about to look at its clipboard: another program that took the desktop's clipboard is
+    // reported through PlatformForeignClipboard.
+    virtual void SyncClipboard() {}
+    // A program of the platform put new data on the clipboard: the host offers it to the desktop.
+    virtual void ClipboardChanged() {}
+    // The data another program offers in `format` (CF_DIB as a packed DIB, CF_TEXT ending in a NUL); empty when
+    // it cannot be had.
+    virtual std::vector<uint8_t> ForeignClipboardData(UINT /*format*/) { return {}; }
 };
 
 // Installs the host (not owned; it must outlive its use). nullptr installs the default host.
@@ -92,6 +102,9 @@ HelpViewerState PlatformHelpViewer();
 std::vector<std::pair<UINT, bool>> PlatformClipboardFormats();
 // Empties the clipboard and forgets its owner without a message to anyone.
 void PlatformResetClipboard();
+// Another program on the host's desktop owns the clipboard: the platform's clipboard is emptied (its owner gets
+// WM_DESTROYCLIPBOARD) and holds `formats` as promises that the host's ForeignClipboardData renders.
+void PlatformForeignClipboard(const std::vector<UINT>& formats);
 
 // ---- Starting over (tests, the script runner) -------------------------------------------------------------
 // Destroys every window, forgets the program's window classes, empties the queue, the input, the timers and

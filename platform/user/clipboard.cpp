@@ -1,5 +1,6 @@
 // The clipboard: one owner, data by format, and formats promised for delayed rendering.
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "host.h"
@@ -13,6 +14,8 @@ struct Clipboard {
     bool open = false;
     uint16_t owner = 0;
     std::map<UINT, WORD> data;  // 0: promised, rendered on demand
+    bool foreign = false;       // another program of the host's desktop owns it; the host renders its promises
+    bool emptied = false;       // emptied since opened: the host learns of the new data when it is closed
 };
 
 Clipboard& clip() {
@@ -33,6 +36,7 @@ void freeData(UINT format, WORD h) {
 BOOL OpenClipboard(HWND h) {
     Clipboard& c = clip();
     if (c.open) return FALSE;
+    PlatformHost().SyncClipboard();
     c.open = true;
     c.openedBy = h.value;
     return TRUE;
@@ -43,6 +47,10 @@ BOOL CloseClipboard() {
     if (!c.open) return FALSE;
     c.open = false;
     c.openedBy = 0;
+    if (c.emptied) {
+        c.emptied = false;
+        PlatformHost().ClipboardChanged();
+    }
     return TRUE;
 }
 
@@ -54,6 +62,8 @@ BOOL EmptyClipboard() {
     for (auto& [f, h] : c.data) freeData(f, h);
     c.data.clear();
     c.owner = c.openedBy;
+    c.foreign = false;
+    c.emptied = true;
     return TRUE;
 }
 
@@ -71,7 +81,18 @@ WORD GetClipboardData(UINT format) {
     if (!c.open) return 0;
     auto it = c.data.find(format);
     if (it == c.data.end()) return 0;
-    if (!it->second && c.owner && IsWindow(HWND(c.owner))) {
+    if (!it->second && c.foreign) {
+        std::vector<uint8_t> bytes = PlatformHost().ForeignClipboardData(format);
+        HGLOBAL h = bytes.empty() ? HGLOBAL() : GlobalAlloc(GMEM_MOVEABLE, DWORD(bytes.size()));
+        void* p = h ? GlobalLock(h) : nullptr;
+        if (!p) {
+            if (h) GlobalFree(h);
+            return 0;
+        }
+        std::memcpy(p, bytes.data(), bytes.size());
+        GlobalUnlock(h);
+        it->second = h.value;
+    } else if (!it->second && c.owner && IsWindow(HWND(c.owner))) {
         SendMessage(HWND(c.owner), WM_RENDERFORMAT, WPARAM(format), 0);
         it = c.data.find(format);
         if (it == c.data.end()) return 0;
@@ -79,9 +100,19 @@ WORD GetClipboardData(UINT format) {
     return it->second;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) { return clip().data.count(format) ? TRUE : FALSE; }
+namespace {
 
-int CountClipboardFormats() { return int(clip().data.size()); }
+// Outside OpenClipboard, a look at the clipboard first learns whether another program took it.
+Clipboard& synced() {
+    if (!clip().open) PlatformHost().SyncClipboard();
+    return clip();
+}
+
+}  // namespace
+
+BOOL IsClipboardFormatAvailable(UINT format) { return synced().data.count(format) ? TRUE : FALSE; }
+
+int CountClipboardFormats() { return int(synced().data.size()); }
 
 UINT EnumClipboardFormats(UINT format) {
     Clipboard& c = clip();
@@ -119,6 +150,17 @@ std::vector<std::pair<UINT, bool>> PlatformClipboardFormats() {
     std::vector<std::pair<UINT, bool>> formats;
     for (const auto& [f, h] : clip().data) formats.emplace_back(f, h != 0);
     return formats;
+}
+
+void PlatformForeignClipboard(const std::vector<UINT>& formats) {
+    Clipboard& c = clip();
+    if (c.open) return;
+    if (c.owner && IsWindow(HWND(c.owner))) SendMessage(HWND(c.owner), WM_DESTROYCLIPBOARD, 0, 0);
+    for (auto& [f, h] : c.data) freeData(f, h);
+    c.data.clear();
+    c.owner = 0;
+    c.foreign = true;
+    for (UINT f : formats) c.data[f] = 0;
 }
 
 void PlatformResetClipboard() {

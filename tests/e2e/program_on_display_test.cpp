@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -219,6 +220,108 @@ TEST(Program, ADialogShowsOnTheXDisplay) {
         }
     EXPECT_GT(white, 8 * black) << "mostly the dialog's background";
     EXPECT_GT(black, 100) << "its labels and frames";
+#endif
+}
+
+// The desktop's clipboard under X11, with xclip as the other program: Edit > Copy offers the picture as
+// image/png and image/bmp with its exact pixels; a PNG that xclip offers pastes with its exact pixels (read back
+// by copying the pasted picture out again), whether it is RGB, palette or gray.
+TEST(Program, ClipboardIsSharedWithOtherXPrograms) {
+#ifndef LUMORA_PROGRAM
+    GTEST_SKIP() << "built without the SDL host";
+#else
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("xclip") || !Have("convert"))
+        GTEST_SKIP() << "xvfb-run, xdotool, xclip or convert is missing";
+    testsupport::TempDir dir;
+    const std::string d = ShellQuote(dir.path().string());
+    const std::string samples = std::string(LUMORA_SOURCE_DIR) + "/samples/";
+    const std::string sunset = ShellQuote(samples + "sunset.bmp");
+    const std::string harbour = ShellQuote(samples + "harbour.bmp");
+    // What is pasted: an RGB picture with odd rows, a palette one, and a gray one.
+    const std::vector<std::string> pastes = {
+        "convert " + harbour + " -crop 37x23+100+100 +repage PNG24:" + d + "/in1.png",
+        "convert " + sunset + " PNG8:" + d + "/in2.png",
+        "convert " + harbour + " -colorspace Gray -crop 61x40+0+0 +repage -depth 8 PNG8:" + d + "/in3.png"};
+    for (const std::string& make : pastes) ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+    ASSERT_EQ(testsupport::RunCommand("convert " + sunset + " PNG24:" + d + "/sunset.png"), 0);
+
+    // Lumora owns the clipboard once it offers image/bmp (xclip offers the one target it was given).
+    const std::string ownsClipboard =
+        "for i in $(seq 50); do xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -q image/bmp && break; "
+        "sleep 0.2; done; ";
+    const std::string copy = "xdotool key alt+e; sleep 0.3; xdotool key y; " + ownsClipboard;
+    std::string script =
+        "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + "; " + ShellQuote(LUMORA_PROGRAM) + " " + sunset +
+        " & pid=$!; w=; for i in $(seq 200); do w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | "
+        "head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; sleep 0.5; xdotool windowfocus \"$w\"; sleep 0.3; " +
+        copy + "xclip -selection clipboard -t image/png -o > " + d + "/copied.png; " +
+        "xclip -selection clipboard -t image/bmp -o > " + d + "/copied.bmp; ";
+    for (size_t i = 1; i <= pastes.size(); ++i) {
+        const std::string n = std::to_string(i);
+        script += "xclip -selection clipboard -t image/png -i " + d + "/in" + n + ".png; sleep 0.3; " +
+                  "xdotool key alt+e; sleep 0.3; xdotool key s; sleep 0.5; " + copy +
+                  "xclip -selection clipboard -t image/png -o > " + d + "/back" + n + ".png; ";
+    }
+    script += "kill $pid; wait $pid; true";
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1",
+                                      &out),
+              0)
+        << out;
+    ASSERT_EQ(testsupport::RunCommand("convert " + d + "/copied.bmp PNG24:" + d + "/copied_bmp.png"), 0) << out;
+
+    auto samePixels = [&](const std::string& got, const std::string& want) {
+        testsupport::RgbImage a, b;
+        ASSERT_TRUE(testsupport::ReadPng(dir.path() / got, a)) << got << "\n" << out;
+        ASSERT_TRUE(testsupport::ReadPng(dir.path() / want, b)) << want;
+        EXPECT_EQ(a.width, b.width) << got;
+        EXPECT_EQ(a.height, b.height) << got;
+        EXPECT_TRUE(a.rgb == b.rgb) << got << " differs from " << want;
+    };
+    samePixels("copied.png", "sunset.png");
+    samePixels("copied_bmp.png", "sunset.png");
+    for (size_t i = 1; i <= pastes.size(); ++i)
+        samePixels("back" + std::to_string(i) + ".png", "in" + std::to_string(i) + ".png");
+#endif
+}
+
+// Text copied from a dialog's edit field goes to other X programs as UTF8_STRING and STRING, and their text
+// pastes into it, Latin-1 letters kept.
+TEST(Program, DialogTextIsSharedWithOtherXPrograms) {
+#ifndef LUMORA_PROGRAM
+    GTEST_SKIP() << "built without the SDL host";
+#else
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("xclip")) GTEST_SKIP() << "xvfb-run, xdotool or xclip is missing";
+    testsupport::TempDir dir;
+    const std::string d = ShellQuote(dir.path().string());
+    // F4 opens the Resize dialog; Tab selects the width, "160". Each step waits (bounded) for its effect.
+    const std::string get = "xclip -selection clipboard -o -t ";
+    std::string script =
+        "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + "; " + ShellQuote(LUMORA_PROGRAM) + " " +
+        ShellQuote(std::string(LUMORA_SOURCE_DIR) + "/samples/sunset.bmp") +
+        " & pid=$!; w=; for i in $(seq 200); do w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | "
+        "head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; sleep 0.5; xdotool windowfocus \"$w\"; sleep 0.3; "
+        "xdotool key F4; sleep 0.8; xdotool key Tab; sleep 0.3; xdotool key ctrl+Insert; "
+        "for i in $(seq 50); do " + get + "UTF8_STRING > " + d + "/width.txt 2>/dev/null && break; sleep 0.2; done; "
+        "printf 'Z\\303\\274rich' | xclip -selection clipboard -quiet -i 2>/dev/null & xp=$!; sleep 0.5; "
+        "xdotool key shift+Insert; sleep 0.3; xdotool key Home shift+End ctrl+Insert; "
+        "for i in $(seq 50); do kill -0 $xp 2>/dev/null || break; sleep 0.2; done; " +
+        get + "UTF8_STRING > " + d + "/utf8.txt; " + get + "STRING > " + d + "/latin1.txt; "
+        // A close request does not reach a window whose modal dialog is up: the program is killed in the end.
+        "kill $xp 2>/dev/null; kill $pid; for i in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+        "kill -9 $pid 2>/dev/null; wait $pid; true";
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1",
+                                      &out),
+              0)
+        << out;
+    auto text = [&](const char* file) {
+        std::ifstream in(dir.path() / file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(text("width.txt"), "160") << out;
+    EXPECT_EQ(text("utf8.txt"), "Z\xC3\xBCrich") << out;
+    EXPECT_EQ(text("latin1.txt"), "Z\xFCrich") << out;
 #endif
 }
 

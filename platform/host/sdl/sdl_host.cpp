@@ -9,11 +9,14 @@
 #include <cstring>
 #include <vector>
 
+#include "clipboard_codec.h"
 #include "screen_fit.h"
+#include "x11_clipboard.h"
 
 #include "desktop_host.h"
 #include "gdi_control.h"
 #include "platform_control.h"
+#include "kernel.h"
 #include "user.h"
 
 namespace {
@@ -134,6 +137,7 @@ public:
             return false;
         }
         SDL_ShowCursor(SDL_DISABLE);  // the platform draws its own cursor into the frames
+        if (!std::strcmp(driver, "x11")) desktopClipboard_ = X11Clipboard::Open(nullptr);
         return true;
     }
 
@@ -149,12 +153,79 @@ public:
 
     bool Pump(bool wait, DWORD timeoutMs) override {
         SDL_Event e;
-        if (wait) {
+        if (wait && desktopClipboard_) {
+            // Other programs' requests for the clipboard are answered while waiting.
+            DWORD start = Now();
+            bool got = false;
+            while (!got && (timeoutMs == 0xFFFFFFFF || Now() - start < timeoutMs)) {
+                serveClipboard();
+                DWORD left = timeoutMs == 0xFFFFFFFF ? 20 : timeoutMs - std::min(timeoutMs, Now() - start);
+                got = SDL_WaitEventTimeout(&e, int(std::min<DWORD>(left, 20))) != 0;
+            }
+            if (got) handle(e);
+        } else if (wait) {
             int t = timeoutMs == 0xFFFFFFFF ? -1 : int(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
             if (SDL_WaitEventTimeout(&e, t)) handle(e);
         }
+        serveClipboard();
         while (SDL_PollEvent(&e)) handle(e);
         return true;
+    }
+
+    void SyncClipboard() override {
+        if (!desktopClipboard_ || inClipboard_) return;
+        inClipboard_ = true;
+        desktopClipboard_->Serve();
+        std::vector<std::string> targets;
+        if (desktopClipboard_->ForeignOwnerChanged(targets)) {
+            std::vector<UINT> formats;
+            auto offers = [&](const char* t) { return std::find(targets.begin(), targets.end(), t) != targets.end(); };
+            if (offers("image/png") || offers("image/bmp")) formats.push_back(CF_DIB);
+            if (offers("UTF8_STRING") || offers("STRING")) formats.push_back(CF_TEXT);
+            PlatformForeignClipboard(formats);
+        }
+        inClipboard_ = false;
+    }
+
+    void ClipboardChanged() override {
+        if (!desktopClipboard_) return;
+        std::vector<std::string> targets;
+        for (const auto& [format, present] : PlatformClipboardFormats()) {
+            if (format == CF_DIB) targets.insert(targets.end(), {"image/png", "image/bmp"});
+            if (format == CF_TEXT) targets.insert(targets.end(), {"UTF8_STRING", "STRING"});
+        }
+        if (targets.empty()) return;
+        desktopClipboard_->Offer(targets, [this](const std::string& target) { return renderForDesktop(target); });
+    }
+
+    std::vector<uint8_t> ForeignClipboardData(UINT format) override {
+        if (!desktopClipboard_) return {};
+        if (format == CF_DIB) {
+            std::vector<uint8_t> dib = DibFromPng(desktopClipboard_->Fetch("image/png"));
+            return dib.empty() ? DibFromBmp(desktopClipboard_->Fetch("image/bmp")) : dib;
+        }
+        if (format != CF_TEXT) return {};
+        std::vector<uint8_t> text;
+        std::vector<uint8_t> utf8 = desktopClipboard_->Fetch("UTF8_STRING");
+        if (!utf8.empty()) {
+            // The clipboard's text is Latin-1: other characters become '?'.
+            for (size_t i = 0; i < utf8.size(); ++i) {
+                uint8_t c = utf8[i];
+                if (c < 0x80) {
+                    text.push_back(c);
+                } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+                    unsigned code = (c & 0x1Fu) << 6 | (utf8[++i] & 0x3Fu);
+                    text.push_back(code < 0x100 ? uint8_t(code) : uint8_t('?'));
+                } else if ((c & 0xC0) != 0x80) {
+                    text.push_back('?');
+                }
+            }
+        } else {
+            text = desktopClipboard_->Fetch("STRING");
+        }
+        if (text.empty()) return {};
+        text.push_back(0);
+        return text;
     }
 
     void Beep(UINT) override {
@@ -279,6 +350,43 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint32_t> last_;
+    std::unique_ptr<X11Clipboard> desktopClipboard_;  // null when the display is not X11
+    bool inClipboard_ = false;                        // answering another program, which opens the clipboard
+
+    void serveClipboard() {
+        if (!desktopClipboard_ || inClipboard_) return;
+        inClipboard_ = true;
+        desktopClipboard_->Serve();
+        inClipboard_ = false;
+    }
+
+    // The platform's clipboard in one of the desktop's targets, rendered by its owner now if it was promised.
+    std::vector<uint8_t> renderForDesktop(const std::string& target) {
+        bool text = target == "UTF8_STRING" || target == "STRING";
+        if (!OpenClipboard(HWND())) return {};
+        HGLOBAL h = HGLOBAL(GetClipboardData(text ? CF_TEXT : CF_DIB));
+        std::vector<uint8_t> bytes;
+        if (const auto* p = h ? static_cast<const uint8_t*>(GlobalLock(h)) : nullptr) {
+            DWORD size = GlobalSize(h);
+            if (text) {
+                // Latin-1 up to its NUL; UTF8_STRING gets each upper character as two bytes.
+                for (DWORD i = 0; i < size && p[i]; ++i) {
+                    if (target == "UTF8_STRING" && p[i] >= 0x80) {
+                        bytes.push_back(uint8_t(0xC0 | p[i] >> 6));
+                        bytes.push_back(uint8_t(0x80 | (p[i] & 0x3F)));
+                    } else {
+                        bytes.push_back(p[i]);
+                    }
+                }
+            } else {
+                bytes.assign(p, p + size);
+            }
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+        if (text) return bytes;
+        return target == "image/png" ? PngFromDib(bytes) : BmpFromDib(bytes);
+    }
     std::vector<std::string> dropped_;  // files of a drop still going on
     bool covering_ = false;
 };

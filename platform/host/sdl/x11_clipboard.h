@@ -1,0 +1,33 @@
+// The X11 CLIPBOARD selection on a connection of its own: data is offered by target name and rendered only
+// when another client asks for it; what another client offers is fetched on demand.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class X11Clipboard {
+public:
+    // The bytes for one target (e.g. "image/png"); empty refuses the request.
+    using Render = std::function<std::vector<uint8_t>(const std::string& target)>;
+
+    // nullptr when the display cannot be opened.
+    static std::unique_ptr<X11Clipboard> Open(const char* displayName);
+    ~X11Clipboard();
+
+    // Takes the selection, offering `targets` rendered by `render` when asked.
+    void Offer(std::vector<std::string> targets, Render render);
+    // Answers the requests that came in; never blocks.
+    void Serve();
+    // True when another client took the selection since the last look, with the targets it offers.
+    bool ForeignOwnerChanged(std::vector<std::string>& targets);
+    // The data of the selection's owner in `target`; empty when refused or not there within a second.
+    std::vector<uint8_t> Fetch(const std::string& target);
+
+private:
+    struct State;
+    explicit X11Clipboard(std::unique_ptr<State> state);
+    std::unique_ptr<State> s_;
+};
