@@ -107,12 +107,33 @@ bool decodeLine(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t length) 
     return true;
 }
 
+// The run being decoded across the planes of one row: a run may go on from one plane's line into the next.
+struct PlaneRun {
+    int32_t left = 0;
+    BYTE value = 0;
+    // Bytes of `value` for the line, at most `room`; a new run is read when this one is spent.
+    int32_t take(LineBytes& in, int32_t room) {
+        while (left == 0) {
+            const BYTE b = in.next();
+            if (isRun(b)) {
+                left = b & 0x3F;
+                value = in.next();
+            } else {
+                left = 1;
+                value = b;
+            }
+        }
+        const int32_t n = std::min(left, room);
+        left -= n;
+        return n;
+    }
+};
+
 // One row of a four-plane picture: plane p becomes bit p of each 4-bit pixel. A run may go on from one
 // plane into the next, but not past the fourth. False when it does.
 bool decodePlanes(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t width) {
     LineBytes in(reader, file);
-    int32_t runLeft = 0;
-    BYTE value = 0;
+    PlaneRun run;
     for (int plane = 0; plane < 4; ++plane) {
         BYTE* out = row;
         int32_t x = 0;
@@ -120,21 +141,10 @@ bool decodePlanes(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t width)
         const BYTE highBit = BYTE(1 << (plane + 4));
         const BYTE lowBit = BYTE(1 << plane);
         while (toConsume > 0) {
-            if (runLeft == 0) {
-                BYTE b = in.next();
-                if (isRun(b)) {
-                    runLeft = b & 0x3F;
-                    value = in.next();
-                    if (runLeft == 0) continue;
-                } else {
-                    runLeft = 1;
-                    value = b;
-                }
-            }
             // Every decoded byte covers one byte of the plane's line; those past the row are dropped.
-            int32_t n = std::min(runLeft, toConsume);
-            runLeft -= n;
+            int32_t n = run.take(in, toConsume);
             toConsume -= n;
+            const BYTE value = run.value;
             for (; n > 0 && x < width; --n) {
                 for (int bit = 7; bit >= 0 && x < width; --bit, ++x) {
                     const bool set = (value >> bit) & 1;
@@ -152,7 +162,26 @@ bool decodePlanes(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t width)
             }
         }
     }
-    return runLeft == 0;
+    return run.left == 0;
+}
+
+// One row of a 24-bit picture: three 8-bit planes, red, green and blue, become the row's blue-green-red
+// pixels. A run may go on from one plane into the next, but not past the third. False when it does.
+bool decodeColourPlanes(PcxReaderRecord& reader, HFILE file, BYTE* row, int32_t width) {
+    LineBytes in(reader, file);
+    PlaneRun run;
+    for (int plane = 0; plane < 3; ++plane) {
+        BYTE* out = row + (2 - plane);
+        int32_t x = 0;
+        int32_t toConsume = reader.bytesPerLine;
+        while (toConsume > 0) {
+            const int32_t n = run.take(in, toConsume);
+            toConsume -= n;
+            // Bytes of the plane's line past the row are dropped.
+            for (const int32_t end = std::min(width, x + n); x < end; ++x, out += 3) *out = run.value;
+        }
+    }
+    return run.left == 0;
 }
 
 }  // namespace
@@ -189,12 +218,22 @@ HGLOBAL ReadPcxHeader(HFILE file) {
     if (bitsPerPixel == 1 && planes == 4) bits = 4;
     else if (bitsPerPixel == 1 && planes == 1) bits = 1;
     else if (bitsPerPixel == 8 && planes == 1) bits = 8;
+    else if (bitsPerPixel == 8 && planes == 3) bits = 24;
     const uint16_t width = uint16_t(xmax - xmin + 1);
     const uint16_t height = uint16_t(ymax - ymin + 1);
     // A picture without rows or columns is not a picture this reader can show either.
     if (bits == 0 || width == 0 || height == 0) {
         MessageAlert("Can't read PCX file format");
         return 0;
+    }
+    if (bits == 24) {
+        // No colour table; the file stays at the first line.
+        HGLOBAL block = GlobalAlloc(GHND, 40);
+        if (!block) return 0;
+        const BITMAPINFOHEADER header = PlainDibHeader(width, height, 24, 0);
+        std::memcpy(GlobalLock(block), &header, sizeof header);
+        GlobalUnlock(block);
+        return block;
     }
 
     DWORD colours = DWORD(1) << bits;
@@ -238,7 +277,7 @@ DecodeResult DecodePcx(HFILE file, BYTE* area, const BITMAPINFOHEADER* header) {
     reader.result = DecodeResult::ok;
     if (!area || !header) return DecodeResult::badData;
     const int16_t bits = int16_t(header->biBitCount);
-    if (bits != 1 && bits != 4 && bits != 8) return DecodeResult::badData;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return DecodeResult::badData;
     const int32_t width = header->biWidth;
     const int32_t height = header->biHeight;
     if (width <= 0 || height <= 0) return DecodeResult::badData;
@@ -248,7 +287,16 @@ DecodeResult DecodePcx(HFILE file, BYTE* area, const BITMAPINFOHEADER* header) {
     for (int32_t r = 0; r < height; ++r) {
         BYTE* row = area + size_t(height - r - 1) * stride;
         std::memset(row + stride - 4, 0, 4);
-        const bool ok = bits == 4 ? decodePlanes(reader, file, row, width) : decodeLine(reader, file, row, length);
+        bool ok;
+        if (bits == 24) {
+            // A plane line shorter than the row leaves the rest of the row black.
+            std::memset(row, 0, stride);
+            ok = decodeColourPlanes(reader, file, row, width);
+        } else if (bits == 4) {
+            ok = decodePlanes(reader, file, row, width);
+        } else {
+            ok = decodeLine(reader, file, row, length);
+        }
         if (!ok) ReportDecodeResult(DecodedFormat::pcx, reader.result, DecodeResult::badData);
         if (reader.result != DecodeResult::ok && reader.firstMissingRow == height) reader.firstMissingRow = r;
         if (!ok) break;

@@ -1,4 +1,4 @@
-// The PCX reader: 1-bit, 8-bit and 4-plane pictures.
+// The PCX reader: 1-bit, 8-bit, 4-plane and 24-bit (three 8-bit planes) pictures.
 #pragma once
 
 #include "decode_result.h"

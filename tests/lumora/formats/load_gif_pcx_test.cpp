@@ -11,6 +11,7 @@
 #include "formats/row_sink.h"
 #include "gif_fixture.h"
 #include "image/packed_dib.h"
+#include "pcx_runs.h"
 #include "platform_control.h"
 #include "shell/document.h"
 #include "test_support.h"
@@ -21,9 +22,8 @@ namespace fs = std::filesystem;
 using giftest::BuildGif;
 using giftest::GifSpec;
 
-// A PCX of 8 bits, `w` x `h`, pixel (x, y) = (x + 3y) mod 7, with a marked 256-colour palette
-// entry i = (i, 255 - i, 2i).
-std::vector<uint8_t> SmallPcx(int w, int h) {
+// The header of a version 5 PCX file of 8-bit planes, `w` x `h` (both below 257).
+std::vector<uint8_t> PcxHeader(int w, int h, int planes, int bytesPerLine) {
     std::vector<uint8_t> out(128, 0);
     out[0] = 0x0A;
     out[1] = 5;
@@ -31,12 +31,33 @@ std::vector<uint8_t> SmallPcx(int w, int h) {
     out[3] = 8;
     out[8] = uint8_t(w - 1);
     out[10] = uint8_t(h - 1);
-    out[65] = 1;
-    out[66] = uint8_t(w);
+    out[65] = uint8_t(planes);
+    out[66] = uint8_t(bytesPerLine);
+    return out;
+}
+
+// A PCX of 8 bits, `w` x `h`, pixel (x, y) = (x + 3y) mod 7, with a marked 256-colour palette
+// entry i = (i, 255 - i, 2i).
+std::vector<uint8_t> SmallPcx(int w, int h) {
+    std::vector<uint8_t> out = PcxHeader(w, h, 1, w);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) out.push_back(uint8_t((x + 3 * y) % 7));
     out.push_back(0x0C);
     for (int i = 0; i < 256; ++i) out.insert(out.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(2 * i)});
+    return out;
+}
+
+// A 24-bit PCX, `w` x `h` with lines of w + 1 bytes: pixel (x, y) = (40x, 50y, 9(x + y)).
+std::vector<uint8_t> SmallPcx24(int w, int h) {
+    std::vector<uint8_t> out = PcxHeader(w, h, 3, w + 1);
+    for (int y = 0; y < h; ++y)
+        for (int plane = 0; plane < 3; ++plane) {
+            std::vector<uint8_t> line;
+            for (int x = 0; x < w; ++x) line.push_back(uint8_t(plane == 0 ? 40 * x : plane == 1 ? 50 * y : 9 * (x + y)));
+            line.push_back(0xFF);
+            const auto coded = testsupport::PcxEncodeLine(line);
+            out.insert(out.end(), coded.begin(), coded.end());
+        }
     return out;
 }
 
@@ -98,11 +119,14 @@ TEST_F(LoadGifPcxTest, DetectionRoutesGifAndPcx) {
     notGif[13 + 12] = 0x77;  // not an extension or image where the image descriptor should be
     auto pcx24 = SmallPcx(4, 2);
     pcx24[65] = 3;
+    auto twoPlanes = SmallPcx(4, 2);
+    twoPlanes[65] = 2;
     const std::vector<Case> cases = {
         {"gif", BuildGif(GifSpec{}), true, 1, 0, {}},
         {"pcx", SmallPcx(4, 2), true, 0, 1, {}},
         {"unreadable gif", notGif, false, 0, 0, {}},
-        {"24-bit pcx", pcx24, false, 0, 0, {"Can't read PCX file format"}},
+        {"24-bit pcx", pcx24, true, 0, 1, {}},
+        {"pcx of two 8-bit planes", twoPlanes, false, 0, 0, {"Can't read PCX file format"}},
     };
     for (const Case& c : cases) {
         FileIsGif = 7;
@@ -220,6 +244,57 @@ TEST_F(LoadGifPcxTest, LoadImageFileTellsHowThePixelDataEnded) {
     StopRequested = 0;
 }
 
+TEST_F(LoadGifPcxTest, TwentyFourBitPcxLoadsWholeAsBottomUpBgrRows) {
+    const int w = 3, h = 4;
+    std::vector<uint8_t> cut = SmallPcx24(w, h);
+    cut.resize(SmallPcx24(w, 1).size());  // the header and the first row
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int rowsRead;
+        DecodeResult result;
+    };
+    for (const Case& c : {Case{"whole", SmallPcx24(w, h), h, DecodeResult::ok},
+                          Case{"cut after its first row", cut, 1, DecodeResult::endOfData}}) {
+        PlatformMessageBoxLog().clear();
+        const std::string path = Write("c.pcx", c.bytes);
+        OFSTRUCT of;
+        HFILE f = OpenFile(path.c_str(), &of, OF_READ);
+        ASSERT_NE(f, HFILE_ERROR);
+        HGLOBAL header = ReadImageHeader(f);
+        _lclose(f);
+        ASSERT_TRUE(header) << c.name;
+        EXPECT_EQ(FileIsPcx, 1);
+        GlobalFree(header);
+
+        HGLOBAL picture = LoadImageFile(path.c_str());
+        ASSERT_TRUE(picture) << c.name;
+        BITMAPINFOHEADER bh;
+        ASSERT_TRUE(GetDibHeader(picture, &bh));
+        EXPECT_EQ(bh.biBitCount, 24);
+        EXPECT_EQ(bh.biWidth, w);
+        EXPECT_EQ(bh.biHeight, h);
+        EXPECT_EQ(ColorTableBytes(&bh), 0u);
+        const auto* base = static_cast<const uint8_t*>(GlobalLock(picture));
+        const uint8_t* pixels = base + bh.biSize;
+        const int stride = 12;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* bgr = pixels + (h - 1 - y) * stride + 3 * x;
+                const std::vector<int> want = y < c.rowsRead ? std::vector<int>{9 * (x + y), 50 * y, 40 * x}
+                                                             : std::vector<int>{0, 0, 0};
+                EXPECT_EQ((std::vector<int>{bgr[0], bgr[1], bgr[2]}), want) << c.name << " " << x << "," << y;
+            }
+        GlobalUnlock(picture);
+        GlobalFree(picture);
+        EXPECT_EQ(LastDecodeResult(), c.result) << c.name;
+        const MissingRows missing = LastMissingRows();
+        EXPECT_EQ(missing.first, c.rowsRead < h ? c.rowsRead : 0) << c.name;
+        EXPECT_EQ(missing.count, h - c.rowsRead) << c.name;
+    }
+    StopRequested = 0;
+}
+
 class ConvertGifPcxTest : public LoadGifPcxTest {
 protected:
     fs::path tool;
@@ -263,6 +338,37 @@ TEST_F(ConvertGifPcxTest, InfoAndPpmOfGifAndPcx) {
         EXPECT_EQ(image.rgb, expected.rgb);
     }
     EXPECT_EQ(image.rgb[3 * 6], 4) << "pixel (1, 1) is index 4";
+}
+
+TEST_F(ConvertGifPcxTest, TwentyFourBitPcxFromOtherToolsToPpmIsExact) {
+    if (!fs::exists("/usr/bin/convert") || testsupport::RunCommand("command -v ppmtopcx >/dev/null") != 0)
+        GTEST_SKIP() << "netpbm and ImageMagick are needed";
+    // 37 x 5: odd lines, every byte value, runs of one colour.
+    const int w = 37, h = 5;
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int i = 0; i < w * h; ++i) {
+        const bool flat = i % w > 25;
+        ppm += char(flat ? 200 : i * 7);
+        ppm += char(flat ? 200 : 255 - i);
+        ppm += char(flat ? 200 : i * 13 + 1);
+    }
+    const std::string in = Write("in.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+    const std::string pcx = (dir / "x.pcx").string();
+    for (const std::string& command : {"/usr/bin/convert '" + in + "' -type TrueColor 'PCX:" + pcx + "'",
+                                      "ppmtopcx -24bit '" + in + "' > '" + pcx + "'"}) {
+        ASSERT_EQ(testsupport::RunCommand(command + " 2>/dev/null"), 0) << command;
+        std::string info, out;
+        ASSERT_EQ(Run("--info '" + pcx + "'", &info), 0) << command;
+        for (const char* line : {"format: PCX\n", "biBitCount: 24\n", "pixel data read: complete\n"})
+            EXPECT_NE(info.find(line), std::string::npos) << line << info;
+        ASSERT_EQ(Run("'" + pcx + "' -", &out), 0) << command;
+        testsupport::RgbImage got, want;
+        ASSERT_TRUE(testsupport::ReadPnm(std::vector<uint8_t>(out.begin(), out.end()), got)) << command;
+        ASSERT_TRUE(testsupport::ReadPnm(std::vector<uint8_t>(ppm.begin(), ppm.end()), want));
+        EXPECT_EQ(got.width, w);
+        EXPECT_EQ(got.height, h);
+        EXPECT_TRUE(got.rgb == want.rgb) << command;
+    }
 }
 
 }  // namespace

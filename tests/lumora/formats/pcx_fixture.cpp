@@ -48,6 +48,11 @@ std::vector<uint8_t> DecodedPcx::Rgb() const {
     std::vector<uint8_t> out;
     for (int y = 0; y < header.biHeight; ++y)
         for (int x = 0; x < header.biWidth; ++x) {
+            if (header.biBitCount == 24) {
+                const uint8_t* bgr = &pixels[size_t((header.biHeight - 1 - y) * Stride() + 3 * x)];
+                out.insert(out.end(), {bgr[2], bgr[1], bgr[0]});
+                continue;
+            }
             const RGBQUAD& q = colours[size_t(Index(x, y))];
             out.insert(out.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
         }
@@ -70,7 +75,7 @@ DecodedPcx DecodePcxFile(const std::filesystem::path& path, uint8_t fill) {
         auto* base = static_cast<const uint8_t*>(GlobalLock(block));
         d.header = *reinterpret_cast<const BITMAPINFOHEADER*>(base);
         const auto* table = reinterpret_cast<const RGBQUAD*>(base + 40);
-        d.colours.assign(table, table + (size_t(1) << d.header.biBitCount));
+        if (d.header.biBitCount <= 8) d.colours.assign(table, table + (size_t(1) << d.header.biBitCount));
         GlobalUnlock(block);
         GlobalFree(block);
         d.pixels.assign(d.header.biSizeImage, fill);

@@ -32,7 +32,7 @@ struct DecodedPcx {
     long positionAfterHeader = -1;
     int Stride() const { return int(((header.biBitCount * header.biWidth + 31) / 32) * 4); }
     int Index(int x, int y) const;
-    std::vector<uint8_t> Rgb() const;
+    std::vector<uint8_t> Rgb() const;  // top-down red-green-blue triples
 };
 DecodedPcx DecodePcxFile(const std::filesystem::path& path, uint8_t fill = 0);
 

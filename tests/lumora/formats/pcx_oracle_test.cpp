@@ -23,11 +23,11 @@ bool Pcxtoppm(const fs::path& pcx, testsupport::RgbImage& out) {
     return testsupport::ReadPnm(std::vector<uint8_t>(ppm.begin(), ppm.end()), out);
 }
 
-// The layouts this program reads: 1 bit in 1 plane, 1 bit in 4 planes, 8 bits in 1 plane.
+// The layouts this program reads: 1 bit in 1 plane, 1 bit in 4 planes, 8 bits in 1 or 3 planes.
 bool Accepted(const std::vector<uint8_t>& bytes) {
     if (bytes.size() < 128) return false;
     const int bpp = bytes[3], planes = bytes[65];
-    return (bpp == 1 && (planes == 1 || planes == 4)) || (bpp == 8 && planes == 1);
+    return (bpp == 1 && (planes == 1 || planes == 4)) || (bpp == 8 && (planes == 1 || planes == 3));
 }
 
 std::vector<std::string> TakeMessages() {
@@ -68,7 +68,9 @@ TEST_F(PcxOracleTest, PicturesWrittenByOtherToolsDecodeAsPcxtoppmReadsThem) {
         {"ppmtopcx -8bit, 5 colours", "ppmtopcx -8bit %IN > %OUT", 5, 8},
         {"ImageMagick palette", "/usr/bin/convert %IN -type palette PCX:%OUT", 100, 8},
         {"ppmtopcx, 4 colours in 2 planes", "ppmtopcx %IN > %OUT", 4, 0},
-        {"ImageMagick true colour", "/usr/bin/convert %IN PCX:%OUT", 300, 0},
+        {"ImageMagick true colour", "/usr/bin/convert %IN PCX:%OUT", 300, 24},
+        {"ImageMagick true colour, 5 colours", "/usr/bin/convert %IN -type TrueColor PCX:%OUT", 5, 24},
+        {"ppmtopcx -24bit", "ppmtopcx -24bit %IN > %OUT", 300, 24},
     };
     for (const Writer& w : writers) {
         for (int round = 0; round < 3; ++round) {
@@ -150,8 +152,10 @@ TEST_F(PcxOracleTest, CorpusFilesMatchTheirReferenceOrAreRefused) {
             }
             ASSERT_TRUE(d.headerRead) << pcx;
             EXPECT_TRUE(TakeMessages().empty()) << pcx;
+            // Files without a reference picture are compared with netpbm's reading.
             testsupport::RgbImage reference;
-            ASSERT_TRUE(testsupport::ReadPng(ReferenceFor(pcx), reference)) << pcx;
+            const fs::path png = ReferenceFor(pcx);
+            ASSERT_TRUE(png.empty() ? Pcxtoppm(pcx, reference) : testsupport::ReadPng(png, reference)) << pcx;
             ASSERT_EQ(d.header.biWidth, reference.width) << pcx;
             ASSERT_EQ(d.header.biHeight, reference.height) << pcx;
             if (pcx.filename() == "mono.pcx") {
@@ -172,8 +176,10 @@ TEST_F(PcxOracleTest, CorpusFilesMatchTheirReferenceOrAreRefused) {
             ++matched;
         }
     }
-    EXPECT_EQ(matched, 5);  // 16color, ccbug_463951, indexed8, mono, 256-palette
-    EXPECT_GE(refused, 9);
+    // 16color, ccbug_463951, indexed8, mono, 256-palette; 24 bits: bw, rgb, rgb-gimp-2.8.10, 24bit and the
+    // written bw and rgb
+    EXPECT_EQ(matched, 11);
+    EXPECT_GE(refused, 5);
 }
 
 TEST_F(PcxOracleTest, PillowFilesAgreeWithPcxtoppmOrEndCleanly) {

@@ -115,7 +115,7 @@ TEST_F(PcxReaderTest, UnsupportedLayoutsAreRefused) {
     struct Case {
         int bpp, planes, xmax, ymax;
     };
-    for (Case c : {Case{8, 3, 3, 3}, Case{8, 4, 3, 3}, Case{2, 1, 3, 3}, Case{4, 1, 3, 3}, Case{1, 2, 3, 3},
+    for (Case c : {Case{8, 2, 3, 3}, Case{8, 4, 3, 3}, Case{2, 1, 3, 3}, Case{4, 1, 3, 3}, Case{1, 2, 3, 3},
                    Case{1, 3, 3, 3}, Case{8, 1, 0xFFFF, 3}, Case{8, 1, 3, 0xFFFF}}) {
         PcxSpec s;
         s.bitsPerPixel = c.bpp;
@@ -154,6 +154,80 @@ TEST_F(PcxReaderTest, EightBitLinesLongerThanTheRow) {
         for (int x = 0; x < w; ++x) ASSERT_EQ(d.Index(x, y), lines[size_t(y)][size_t(x)]) << x << "," << y;
     }
     EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PcxReaderTest, TwentyFourBitRows) {
+    // Plane bytes below 0xC0 and never equal side by side, so a cut after n coded bytes of a plane keeps n pixels.
+    auto sample = [](int plane, int x, int y) { return uint8_t((x * (5 + 2 * plane) + y * (3 + plane) + 60 * plane) % 0xC0); };
+    constexpr uint8_t kPad = 0xC5;  // line bytes past the row, dropped
+    struct Case {
+        const char* name;
+        int width, height, bytesPerLine;
+        bool uniform;      // every byte 0x40: one run over all three planes of a row
+        bool wholeRow;     // the row's three plane lines coded as one line, runs going on across planes
+        int cutRow = -1;   // the coded data ends in this row, after `cutBytes` of its bytes
+        int cutBytes = 0;
+        bool runPastRow = false;  // the last run of the first row reaches past its third plane
+        DecodeResult result = DecodeResult::ok;
+        std::vector<std::string> messages = {};
+    };
+    const std::vector<Case> cases = {
+        {"1 pixel wide, padded line", 1, 3, 2, false, false},
+        {"odd width over many buffer fills", 101, 6, 102, false, false},
+        {"runs across planes", 5, 2, 6, false, true},
+        {"one colour, one run per row", 5, 3, 6, true, true},
+        {"lines shorter than the row", 4, 2, 2, false, false},
+        {"cut short", 7, 4, 8, false, false, 1, 2, false, DecodeResult::endOfData, {"Premature EOF found."}},
+        {"run past the third plane", 3, 1, 4, false, false, -1, 0, true, DecodeResult::badData, {"Invalid PCX file"}},
+    };
+    for (const Case& c : cases) {
+        PcxSpec s;
+        s.bitsPerPixel = 8;
+        s.planes = 3;
+        s.xmax = c.width - 1;
+        s.ymax = c.height - 1;
+        s.bytesPerLine = c.bytesPerLine;
+        auto planeByte = [&](int plane, int x, int y) {
+            if (c.uniform) return uint8_t(0x40);
+            return x < c.width ? sample(plane, x, y) : kPad;
+        };
+        for (int y = 0; y < c.height; ++y) {
+            std::vector<uint8_t> coded;
+            std::vector<uint8_t> row;
+            for (int plane = 0; plane < 3; ++plane) {
+                std::vector<uint8_t> line;
+                for (int x = 0; x < c.bytesPerLine; ++x) line.push_back(planeByte(plane, x, y));
+                if (c.wholeRow) {
+                    row.insert(row.end(), line.begin(), line.end());
+                } else {
+                    auto part = PcxEncodeLine(line);
+                    coded.insert(coded.end(), part.begin(), part.end());
+                }
+            }
+            if (c.wholeRow) coded = PcxEncodeLine(row);
+            if (c.runPastRow && y == 0) coded[coded.size() - 2] += 2;
+            if (y == c.cutRow) coded.resize(size_t(c.cutBytes));
+            s.data.insert(s.data.end(), coded.begin(), coded.end());
+            if (y == c.cutRow) break;
+        }
+        DecodedPcx d = Decode(s, 0xEE);
+        ASSERT_TRUE(d.headerRead) << c.name;
+        EXPECT_EQ(d.header.biBitCount, 24) << c.name;
+        EXPECT_EQ(d.header.biClrUsed, 0u) << c.name;
+        EXPECT_EQ(d.positionAfterHeader, 128) << c.name;
+        std::vector<uint8_t> expected;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int plane = 0; plane < 3; ++plane) {
+                    const bool inLine = x < c.bytesPerLine;
+                    const bool read = c.cutRow < 0 || y < c.cutRow || (y == c.cutRow && plane == 0 && x < c.cutBytes);
+                    expected.push_back(inLine && read ? planeByte(plane, x, y) : 0);
+                }
+        EXPECT_EQ(d.Rgb(), expected) << c.name;
+        EXPECT_EQ(PcxReader.result, c.result) << c.name;
+        EXPECT_EQ(PcxReader.firstMissingRow, c.cutRow >= 0 ? c.cutRow : c.runPastRow ? 0 : c.height) << c.name;
+        EXPECT_EQ(Messages(), c.messages) << c.name;
+    }
 }
 
 TEST_F(PcxReaderTest, OneBitRowsAreStoredAsTheyAre) {
