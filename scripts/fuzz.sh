@@ -22,7 +22,7 @@ if [ -d "$corpus" ]; then
 fi
 cp samples/* "$work/pictures/" 2>/dev/null || true
 printf '[Options]\r\nScreenGamma=2.2\r\nCleanBg=yes\r\n\r\n[extensions]\r\nbmp=lumora.exe ^.bmp\r\n' > "$work/profiles/seed.ini"
-for target in load_fuzz write_fuzz profile_fuzz; do
+for target in load_fuzz write_fuzz transform_fuzz profile_fuzz; do
   seeds="$work/pictures"
   [ "$target" = profile_fuzz ] && seeds="$work/profiles"
   mkdir -p "$work/$target"

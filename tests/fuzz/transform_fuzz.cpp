@@ -1,0 +1,63 @@
+// Mirror, flip and rotate against the pixel mappings they stand for: every pixel of the result is the pixel of
+// the source that the mapping names, and the colour table stays.
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_common.h"
+#include "image/dib_to_rgb.h"
+#include "transforms/orient.h"
+
+namespace {
+
+RgbPicture rgbOf(HGLOBAL dib) {
+    RgbPicture picture;
+    std::string why;
+    if (!DibToRgb(dib, picture, why)) std::abort();  // a transform's result is a picture like its source
+    return picture;
+}
+
+const uint8_t* at(const RgbPicture& p, int x, int y) { return &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3]; }
+
+bool samePixel(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+// Checks `result` against `source` through `from`, which names the source pixel of each result pixel.
+template <typename Map>
+void expectMapping(const RgbPicture& source, const RgbPicture& result, int width, int height, Map from) {
+    if (result.width != width || result.height != height) std::abort();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int sx = 0, sy = 0;
+            from(x, y, sx, sy);
+            if (!samePixel(at(result, x, y), at(source, sx, sy))) std::abort();
+        }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string in;
+    HGLOBAL dib = fuzzing::LoadInput("transform-in", data, size, in);
+    if (!dib) return 0;
+    RgbPicture source;
+    std::string why;
+    // Transforms take plain rows; run-length pictures are expanded before them, and huge ones cost the run.
+    if (!DibToRgb(dib, source, why) || size_t(source.width) * size_t(source.height) > (1u << 20)) {
+        GlobalFree(dib);
+        return 0;
+    }
+    const int w = source.width, h = source.height;
+
+    MirrorDib(dib);
+    expectMapping(source, rgbOf(dib), w, h, [&](int x, int y, int& sx, int& sy) { sx = w - 1 - x, sy = y; });
+    MirrorDib(dib);
+    FlipDib(dib);
+    expectMapping(source, rgbOf(dib), w, h, [&](int x, int y, int& sx, int& sy) { sx = x, sy = h - 1 - y; });
+    FlipDib(dib);
+    if (HGLOBAL turned = RotateDib(dib)) {
+        // Clockwise: the left column, read from the bottom, becomes the top row.
+        expectMapping(source, rgbOf(turned), h, w, [&](int x, int y, int& sx, int& sy) { sx = y, sy = h - 1 - x; });
+        GlobalFree(turned);
+    }
+    GlobalFree(dib);
+    return 0;
+}
