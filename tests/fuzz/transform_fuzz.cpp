@@ -5,6 +5,7 @@
 
 #include "fuzz_common.h"
 #include "image/dib_to_rgb.h"
+#include "image/packed_dib.h"
 #include "transforms/orient.h"
 
 namespace {
@@ -38,10 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string in;
     HGLOBAL dib = fuzzing::LoadInput("transform-in", data, size, in);
     if (!dib) return 0;
+    // Transforms take plain rows (run-length pictures are expanded before them); huge ones would cost the run.
+    BITMAPINFOHEADER header{};
     RgbPicture source;
     std::string why;
-    // Transforms take plain rows; run-length pictures are expanded before them, and huge ones cost the run.
-    if (!DibToRgb(dib, source, why) || size_t(source.width) * size_t(source.height) > (1u << 20)) {
+    if (!GetDibHeader(dib, &header) || uint64_t(header.biWidth) * uint64_t(header.biHeight) > (1u << 20) ||
+        !DibToRgb(dib, source, why)) {
         GlobalFree(dib);
         return 0;
     }
