@@ -19,8 +19,15 @@ namespace {
 
 constexpr const char* kOpenPatterns = "*.BMP; *.RLE; *.GIF; *.PCX";
 
-// Opens CurrentFileName; ReOpen and Delete Current name it afterwards only when it opened.
-void openCurrentFile(HWND window) {
+bool setCurrentFileName(const std::string& name) {
+    if (name.empty() || name.size() >= size_t(kFileNameSize)) return false;
+    std::memcpy(CurrentFileName, name.c_str(), name.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+void OpenCurrentFile(HWND window) {
     WaitCursor wait;
     if (OpenDocumentFile(window)) {
         InvalidateRect(window, nullptr, FALSE);
@@ -33,18 +40,10 @@ void openCurrentFile(HWND window) {
     if (!(FileIsGif && GifDecodePending)) ArmSlideTimer(window);
 }
 
-bool setCurrentFileName(const std::string& name) {
-    if (name.empty() || name.size() >= size_t(kFileNameSize)) return false;
-    std::memcpy(CurrentFileName, name.c_str(), name.size() + 1);
-    return true;
-}
-
-}  // namespace
-
 int16_t OpenNamedFile(HWND window, LPCSTR name) {
     AdjustChannels = 7;
     if (!name || !setCurrentFileName(name)) return 0;
-    openCurrentFile(window);
+    OpenCurrentFile(window);
     return ImageLoaded;
 }
 
@@ -58,7 +57,7 @@ void OpenCommand(HWND window) {
         StartSlideShow(window, FileDialogList());
         return;
     }
-    if (result > 0) openCurrentFile(window);
+    if (result > 0) OpenCurrentFile(window);
 }
 
 int16_t SaveCommand(HWND window) {

@@ -8,6 +8,10 @@
 // the menu, such as a file dropped on the window.
 int16_t OpenNamedFile(HWND window, LPCSTR name);
 
+// Opens CurrentFileName into the document, as Open and each picture of a slide show do; ReOpen and Delete
+// Current name it afterwards only when it opened, and a running show waits for its next picture.
+void OpenCurrentFile(HWND window);
+
 // The Open command: the next name of a slide-show list, or the file dialog and then the chosen file, or a
 // slide show of the files chosen together.
 void OpenCommand(HWND window);

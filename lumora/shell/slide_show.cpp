@@ -6,9 +6,9 @@
 
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
+#include "open_save.h"
 #include "resources/command_ids.h"
 #include "shell.h"
-#include "wait_cursor.h"
 
 int16_t FileListRemaining;
 int16_t FileListTotal;
@@ -38,15 +38,7 @@ void openListFile(HWND window) {
         if (SlideShowActive) LeaveSlideShow(window);
         return;
     }
-    WaitCursor wait;
-    if (OpenDocumentFile(window)) {
-        InvalidateRect(window, nullptr, FALSE);
-        ReopenEnabled = 1;
-    } else {
-        ReopenEnabled = 0;
-        ImageLoaded = 0;
-    }
-    if (!(FileIsGif && GifDecodePending)) ArmSlideTimer(window);
+    OpenCurrentFile(window);
     _lclose(file);
 }
 
