@@ -30,8 +30,10 @@ for target in load_fuzz write_fuzz transform_fuzz profile_fuzz; do
   "$build/$target" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/fuzz-crashes/$target-" "$work/$target" "$seeds" 2>&1 |
     grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR|SUMMARY)' || true
-  if ls "$build/fuzz-crashes/$target-"* >/dev/null 2>&1; then
-    echo "$target found a failing input: $(ls "$build/fuzz-crashes/$target-"*)" >&2
+  # A slow input is kept for a look but fails nothing: crashes, leaks, timeouts and memory overruns do.
+  failing=$(ls "$build/fuzz-crashes/$target-"* 2>/dev/null | grep -v -- "-slow-unit-" || true)
+  if [ -n "$failing" ]; then
+    echo "$target found a failing input: $failing" >&2
     exit 1
   fi
 done
