@@ -10,6 +10,7 @@
 
 #include "dialogs/settings.h"
 #include "formats/bitmap_file.h"
+#include "image/packed_dib.h"
 #include "platform_control.h"
 
 namespace fuzzing {
@@ -39,6 +40,13 @@ inline HGLOBAL LoadInput(const char* tag, const uint8_t* data, size_t size, std:
     DecodeToScreen = 0;
     path = WriteInput(tag, data, size);
     return LoadImageFile(path.c_str());
+}
+
+// True when the picture has more pixels than a target spends time on: the work past reading grows with the
+// pixel count, and a large picture only finds again what a small one of the same shape finds, slowly.
+inline bool MorePixelsThan(HGLOBAL dib, uint64_t limit) {
+    BITMAPINFOHEADER header{};
+    return !GetDibHeader(dib, &header) || uint64_t(header.biWidth) * uint64_t(header.biHeight) > limit;
 }
 
 }  // namespace fuzzing

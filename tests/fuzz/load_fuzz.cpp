@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!dib) return 0;
     // Huge pictures are loaded but not converted: a band at a time is the converter's, and it would only cost
     // the run its time.
-    BITMAPINFOHEADER header{};
-    if (!GetDibHeader(dib, &header) || uint64_t(header.biWidth) * uint64_t(header.biHeight) > (1u << 24)) {
+    if (fuzzing::MorePixelsThan(dib, 1u << 24)) {
         GlobalFree(dib);
         return 0;
     }

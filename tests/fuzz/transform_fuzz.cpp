@@ -40,11 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HGLOBAL dib = fuzzing::LoadInput("transform-in", data, size, in);
     if (!dib) return 0;
     // Transforms take plain rows (run-length pictures are expanded before them); huge ones would cost the run.
-    BITMAPINFOHEADER header{};
     RgbPicture source;
     std::string why;
-    if (!GetDibHeader(dib, &header) || uint64_t(header.biWidth) * uint64_t(header.biHeight) > (1u << 20) ||
-        !DibToRgb(dib, source, why)) {
+    if (fuzzing::MorePixelsThan(dib, 1u << 20) || !DibToRgb(dib, source, why)) {
         GlobalFree(dib);
         return 0;
     }

@@ -22,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string in;
     HGLOBAL dib = fuzzing::LoadInput("write-in", data, size, in);
     if (!dib) return 0;
+    // Three writers and three reads of a picture of hundreds of megapixels would take the run's whole time.
+    if (fuzzing::MorePixelsThan(dib, 1u << 22)) {
+        GlobalFree(dib);
+        return 0;
+    }
     const std::string out = in + ".out";
     if (WriteGifFile(out.c_str(), dib)) readBack(out);
     if (WritePcxFile(out.c_str(), dib)) readBack(out);
