@@ -761,18 +761,26 @@ Runner::Step Runner::Answer(const Line& l) {
 
 Runner::Step Runner::Key(const Line& l) {
     const std::string& command = l.command;
-    std::vector<int> keys;
-    if (l.words.size() != 1 || !ParseChord(l.words[0], keys) || (command != "key" && keys.size() != 1)) {
-        Fail(command + " KEY (keys: Shift+Alt+F2, Escape, PageDown, a, 7 ...)");
+    // `key` takes several chords; they reach the input queue together, so the program reads them as one burst
+    // of typing, with no paint between them.
+    std::vector<std::vector<int>> chords(l.words.size());
+    bool valid = !l.words.empty() && (command == "key" || l.words.size() == 1);
+    for (size_t i = 0; valid && i < l.words.size(); ++i)
+        valid = ParseChord(l.words[i], chords[i]) && (command == "key" || chords[i].size() == 1);
+    if (!valid) {
+        Fail(command + (command == "key" ? " KEY [KEY...]" : " KEY") +
+             " (keys: Shift+Alt+F2, Escape, PageDown, a, 7 ...)");
         return Step::Stop;
     }
     if (command == "press") {
-        PlatformKeyEvent(keys[0], true);
+        PlatformKeyEvent(chords[0][0], true);
     } else if (command == "release") {
-        PlatformKeyEvent(keys[0], false);
+        PlatformKeyEvent(chords[0][0], false);
     } else {
-        for (int vk : keys) PlatformKeyEvent(vk, true);
-        for (size_t i = keys.size(); i-- > 0;) PlatformKeyEvent(keys[i], false);
+        for (const std::vector<int>& keys : chords) {
+            for (int vk : keys) PlatformKeyEvent(vk, true);
+            for (size_t i = keys.size(); i-- > 0;) PlatformKeyEvent(keys[i], false);
+        }
     }
     return Step::Input;
 }
