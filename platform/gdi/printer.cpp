@@ -1,12 +1,16 @@
 // The page printer: pages drawn on a 24-bit surface at the resolution and paper the printer settings
 // (DEVMODE) choose, escapes for documents and pages, and the finished pages written as a PDF file to a
-// port that names a file (and handed to a sink that tests may set).
+// port that names a file, or handed to a print queue for "CUPS:QUEUE" (and to a sink that tests may set).
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -39,6 +43,8 @@ constexpr Paper kPapers[] = {{DMPAPER_LETTER, 8500, 11000}, {DMPAPER_A4, 8268, 1
 struct PrinterPage {
     ~PrinterPage() { abandon(); }
 
+    std::string device;  // the printer's name, shown with what went wrong
+
     Surface page;
     bool information = false;
     bool inDocument = false;
@@ -55,6 +61,9 @@ struct PrinterPage {
     int copies = 1;
     std::string outputPath;  // host path of the PDF file, "" when the port names no file
     bool askForFile = false;  // the port "FILE:": the file is named by the user as the document starts
+    bool toQueue = false;     // the port "CUPS:QUEUE": the file is made in `spoolFolder` and handed to lp
+    std::string queue;        // "" for the print system's default queue
+    std::string spoolFolder;  // a folder of this job's own, removed with what it holds when the job ends
     std::string partPath;
     cairo_surface_t* pdf = nullptr;
 
@@ -67,6 +76,16 @@ struct PrinterPage {
             pdf = nullptr;
             std::remove(partPath.c_str());
         }
+        removeSpool();
+    }
+
+    void removeSpool() {
+        if (spoolFolder.empty()) return;
+        std::remove(partPath.c_str());
+        std::remove(outputPath.c_str());
+        ::rmdir(spoolFolder.c_str());
+        spoolFolder.clear();
+        outputPath.clear();
     }
 };
 
@@ -75,6 +94,15 @@ namespace {
 std::function<std::string()>& fileQuery() {
     static std::function<std::string()> q;
     return q;
+}
+
+std::function<void(const std::string&, const std::string&)>& failureReport() {
+    static std::function<void(const std::string&, const std::string&)> r;
+    return r;
+}
+
+void reportFailure(const PrinterPage& p, const std::string& text) {
+    if (failureReport()) failureReport()(p.device, text);
 }
 
 std::function<void(const GdiPrintedPage&)>& sink() {
@@ -109,6 +137,8 @@ void applySettings(PrinterPage& p, const DEVMODE* mode) {
 }
 
 constexpr char kFilePort[] = "FILE:";
+constexpr char kQueuePort[] = "CUPS:";
+constexpr size_t kQueuePortLength = sizeof kQueuePort - 1;
 
 // A file path as the host names it: a DOS path through the drive map, a host path as it is.
 std::string hostPathOf(const std::string& path) {
@@ -124,6 +154,34 @@ std::string outputFileOf(LPCSTR port) {
 }
 
 bool isFilePort(LPCSTR port) { return port && lstrcmpi(port, kFilePort) == 0; }
+
+bool isQueuePort(LPCSTR port) { return port && ::strncasecmp(port, kQueuePort, kQueuePortLength) == 0; }
+
+std::string queueOf(const PrinterPage& p) {
+    return p.queue.empty() ? "the default print queue" : "the print queue " + p.queue;
+}
+
+// The job's file goes to a folder of its own, so nothing else can take its name.
+bool startSpool(PrinterPage& p) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/lumora-print-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        reportFailure(p, "Cannot print on " + queueOf(p) + ": no folder for the document (" + std::strerror(errno) +
+                             ").");
+        return false;
+    }
+    p.spoolFolder = pattern;
+    p.outputPath = pattern + "/document.pdf";
+    return true;
+}
+
+bool sendSpool(PrinterPage& p) {
+    std::string why;
+    bool ok = SendToPrintQueue({p.queue, p.copies, p.document, p.outputPath}, why);
+    if (!ok) reportFailure(p, "Cannot print on " + queueOf(p) + ": " + why);
+    p.removeSpool();
+    return ok;
+}
 
 bool startPdf(PrinterPage& p) {
     p.partPath = p.outputPath + ".part";
@@ -159,7 +217,9 @@ bool writePdfPage(PrinterPage& p, HDC dc, const Surface& s) {
     cairo_surface_mark_dirty(image);
     cairo_t* cr = cairo_create(p.pdf);
     bool going = true;
-    for (int copy = 0; copy < p.copies && going; ++copy) {
+    // A queue makes its own copies.
+    const int copies = p.toQueue ? 1 : p.copies;
+    for (int copy = 0; copy < copies && going; ++copy) {
         // Each further copy gives the job a chance to be cancelled.
         if (copy > 0 && p.abortProc && !p.abortProc(dc, 0)) {
             going = false;
@@ -258,8 +318,11 @@ using namespace gdi;
 
 void GdiSetPrinterSink(std::function<void(const GdiPrintedPage&)> s) { sink() = std::move(s); }
 void GdiSetPrintFileQuery(std::function<std::string()> query) { fileQuery() = std::move(query); }
+void GdiSetPrintFailureReport(std::function<void(const std::string&, const std::string&)> report) {
+    failureReport() = std::move(report);
+}
 
-static HDC createDeviceContext(LPCSTR driver, LPCSTR port, const void* settings, bool information) {
+static HDC createDeviceContext(LPCSTR driver, LPCSTR device, LPCSTR port, const void* settings, bool information) {
     Dsp();
     if (!driver || !*driver) return HDC();
     std::string name(driver);
@@ -271,18 +334,24 @@ static HDC createDeviceContext(LPCSTR driver, LPCSTR port, const void* settings,
     if (DcObj* d = FindDc(h)) {
         d->printer = std::make_shared<PrinterPage>();
         d->printer->information = information;
+        d->printer->device = device ? device : "";
         applySettings(*d->printer, static_cast<const DEVMODE*>(settings));
         d->printer->outputPath = outputFileOf(port);
         d->printer->askForFile = isFilePort(port);
+        d->printer->toQueue = isQueuePort(port);
+        if (d->printer->toQueue) {
+            d->printer->queue = port + kQueuePortLength;
+            d->printer->outputPath.clear();
+        }
     }
     return h;
 }
 
-HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR port, const void* settings) {
-    return createDeviceContext(driver, port, settings, false);
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* settings) {
+    return createDeviceContext(driver, device, port, settings, false);
 }
-HDC CreateIC(LPCSTR driver, LPCSTR, LPCSTR port, const void* settings) {
-    return createDeviceContext(driver, port, settings, true);
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* settings) {
+    return createDeviceContext(driver, device, port, settings, true);
 }
 
 int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
@@ -310,6 +379,7 @@ int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
                 if (chosen.empty()) return SP_ERROR;
                 p.outputPath = hostPathOf(chosen);
             }
+            if (p.toQueue && !startSpool(p)) return SP_ERROR;
             if (!p.outputPath.empty() && !startPdf(p)) return SP_ERROR;
             p.inDocument = true;
             p.stopped = false;
@@ -339,7 +409,11 @@ int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
             if (!p.inDocument) return SP_ERROR;
             p.inDocument = false;
             clearPage(p);
-            return p.pdf && !finishPdf(p) ? SP_ERROR : 1;
+            if (p.pdf && !finishPdf(p)) {
+                p.removeSpool();
+                return SP_ERROR;
+            }
+            return p.toQueue && !sendSpool(p) ? SP_ERROR : 1;
         }
         case ABORTDOC:
             if (!p.inDocument) return p.stopped ? 1 : SP_ERROR;

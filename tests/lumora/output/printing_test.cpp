@@ -1,13 +1,18 @@
-// Printing to the platform's page printer with a PDF file as its port, read back with poppler's tools.
+// Printing to the platform's page printer with a PDF file or a print queue as its port, read back with
+// poppler's tools.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 
 #include "../fixtures/edit_fixture.h"
 #include "golden.h"
+#include "scoped_state.h"
 #include "output/printing.h"
 
 namespace edittest {
@@ -72,6 +77,22 @@ Box Inked(const Page& p) {
     return right < 0 ? Box{} : Box{left, top, right - left + 1, bottom - top + 1};
 }
 
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The number of pages pdfinfo finds in `pdf`, "" when it cannot read it.
+std::string PageCount(const fs::path& pdf) {
+    const fs::path info = pdf.string() + ".info";
+    if (std::system(("pdfinfo '" + pdf.string() + "' > '" + info.string() + "'").c_str()) != 0) return "";
+    std::istringstream in(ReadAll(info));
+    std::string line, pages;
+    while (std::getline(in, line))
+        if (line.rfind("Pages:", 0) == 0) pages = line.substr(line.find_last_of(' ') + 1);
+    return pages;
+}
+
 class PrintingTest : public EditTest {
 protected:
     void SetUp() override {
@@ -104,6 +125,70 @@ protected:
     fs::path root_;
     fs::path dir_;  // where the printer's files go
     fs::path pdf_;
+};
+
+// A port "CUPS:QUEUE" hands the document to CUPS's "lp". Its stand-in, first on PATH, keeps its arguments
+// (each ended by a 0 byte) and a copy of the file it was given, says `message` on standard error and ends
+// with `status`. The driver's own files go to TMPDIR, a folder of the test's.
+class QueuePrintingTest : public PrintingTest {
+protected:
+    void SetUp() override {
+        PrintingTest::SetUp();
+        if (IsSkipped()) return;
+        bin_ = root_ / "bin";
+        spool_ = root_ / "spool";
+        got_ = dir_ / "got.pdf";
+        fs::create_directories(bin_);
+        fs::create_directories(spool_);
+        tmpdir_.emplace("TMPDIR", spool_.c_str());
+        const char* path = std::getenv("PATH");
+        path_.emplace("PATH", (bin_.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+        PlatformMessageBoxLog().clear();
+    }
+    void TearDown() override {
+        path_.reset();
+        tmpdir_.reset();
+        PrintingTest::TearDown();
+    }
+    void FakeLp(int status, const std::string& message = "") {
+        const fs::path lp = bin_ / "lp";
+        std::ofstream(lp) << "#!/bin/sh\n"
+                          << "printf '%s\\0' \"$@\" > '" << (dir_ / "args").string() << "'\n"
+                          << "for last in \"$@\"; do :; done\n"
+                          << "cp \"$last\" '" << got_.string() << "'\n"
+                          << (message.empty() ? "" : "echo '" + message + "' >&2\n") << "exit " << status << "\n";
+        fs::permissions(lp, fs::perms::owner_all);
+    }
+    std::vector<std::string> LpArguments() const {
+        std::vector<std::string> words;
+        std::string all = ReadAll(dir_ / "args");
+        for (size_t at = 0; at < all.size();) {
+            size_t end = all.find('\0', at);
+            words.push_back(all.substr(at, end - at));
+            at = end + 1;
+        }
+        return words;
+    }
+    static int Print(const char* port, int copies, const std::string& title) {
+        DEVMODE mode{};
+        mode.dmFields = DM_COPIES;
+        mode.dmCopies = int16_t(copies);
+        HDC dc = CreateDC("PDFPRINT", "PDF Printer", port, &mode);
+        if (!dc) return 0;
+        int result = Escape(dc, STARTDOC, int(title.size()), title.c_str(), nullptr);
+        RECT r{10, 10, 20, 20};
+        FillRect(dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        if (result > 0) result = Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+        if (result > 0) result = Escape(dc, ENDDOC, 0, nullptr, nullptr);
+        DeleteDC(dc);
+        return result;
+    }
+
+    fs::path bin_;
+    fs::path spool_;
+    fs::path got_;  // the file lp was given
+    std::optional<testsupport::ScopedEnv> tmpdir_;
+    std::optional<testsupport::ScopedEnv> path_;
 };
 
 // A printable area of 2400 x 3150 dots at 300 dpi on Letter paper: the page's margin of a quarter inch (75
@@ -194,13 +279,7 @@ TEST_F(PrintingTest, EveryCopyIsAPageOfTheFile) {
     ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
     ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
     DeleteDC(dc);
-    const fs::path info = dir_ / "info.txt";
-    ASSERT_EQ(std::system(("pdfinfo '" + pdf_.string() + "' > '" + info.string() + "'").c_str()), 0);
-    std::ifstream in(info);
-    std::string line, pages;
-    while (std::getline(in, line))
-        if (line.rfind("Pages:", 0) == 0) pages = line.substr(line.find_last_of(' ') + 1);
-    EXPECT_EQ(pages, "3");
+    EXPECT_EQ(PageCount(pdf_), "3");
 }
 
 TEST_F(PrintingTest, KeptSettingsFollowTheDefaultPrinter) {
@@ -297,6 +376,103 @@ TEST_F(PrintingTest, WithoutACompleteDevicePrintDoesNothing) {
     }
     EXPECT_TRUE(fs::is_empty(dir_));
     EXPECT_TRUE(IsWindowEnabled(window_));
+}
+
+}  // namespace
+}  // namespace edittest
+
+namespace edittest {
+namespace {
+
+// The queue and title reach lp word for word, whatever they hold; lp makes the copies from one of each page.
+TEST_F(QueuePrintingTest, TheQueueGetsThePdfWithItsTitleAsWritten) {
+    FakeLp(0);
+    struct Case {
+        const char* port;
+        int copies;
+        std::string title;
+        std::vector<std::string> options;
+    };
+    const std::string odd = "Lumora (\"my\" pic's; rm -rf ~ $HOME `id` *.BMP)";
+    const Case cases[] = {
+        {"CUPS:office_laser", 2, odd, {"-d", "office_laser", "-n", "2", "-t", odd}},
+        {"cups:-x;y", 1, "", {"-d", "-x;y", "-n", "1", "-t", ""}},
+        {"CUPS:", 3, "Page", {"-n", "3", "-t", "Page"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        ASSERT_GT(Print(c.port, c.copies, c.title), 0);
+        std::vector<std::string> words = LpArguments();
+        ASSERT_EQ(words.size(), c.options.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(words.begin(), words.end() - 1), c.options);
+        EXPECT_EQ(fs::path(words.back()).parent_path().parent_path(), spool_) << words.back();
+        EXPECT_EQ(PageCount(got_), "1");
+        EXPECT_TRUE(fs::is_empty(spool_)) << "the driver's file is gone";
+        fs::remove(got_);
+    }
+    EXPECT_TRUE(PlatformMessageBoxLog().empty());
+}
+
+TEST_F(QueuePrintingTest, PrintPutsThePictureOnTheQueuesPage) {
+    FakeLp(0);
+    Open(dibtest::MakeDib(64, 48, 8, Distinct(12), Value));
+    SetDevice("PDF Printer,PDFPRINT,CUPS:office");
+    Command(CMD_PRINT);
+    std::vector<std::string> words = LpArguments();
+    ASSERT_EQ(words.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 5),
+              (std::vector<std::string>{"-d", "office", "-n", "1", "-t"}));
+    EXPECT_EQ(words[5].rfind("Lumora (TEST.BMP", 0), 0u) << "the window's caption: " << words[5];
+    Page page;
+    ASSERT_TRUE(Render("pdftocairo", got_, page));
+    ASSERT_EQ(Inked(page), (Box{225, 375, 64, 48}));
+    const std::vector<RGBQUAD> colors = Distinct(12);
+    for (int y = 0; y < 48; y += 7)
+        for (int x = 0; x < 64; x += 5) {
+            const RGBQUAD& want = colors[Value(x, y)];
+            const uint8_t* got = page.at(225 + x, 375 + y);
+            ASSERT_EQ((std::vector<int>{got[0], got[1], got[2]}),
+                      (std::vector<int>{want.rgbRed, want.rgbGreen, want.rgbBlue}))
+                << x << "," << y;
+        }
+    EXPECT_TRUE(fs::is_empty(spool_));
+    EXPECT_TRUE(IsWindowEnabled(window_));
+}
+
+// A queue that refuses the job, or no lp at all, fails the job with a box that says why; no file stays.
+TEST_F(QueuePrintingTest, AFailedHandOverSaysWhy) {
+    Open(dibtest::MakeDib(64, 48, 8, Distinct(12), Value));
+    SetDevice("PDF Printer,PDFPRINT,CUPS:office");
+    struct Case {
+        int status;  // -1: no lp on PATH
+        const char* message;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, "lp: The printer or class does not exist.",
+         "Cannot print on the print queue office: lp: The printer or class does not exist."},
+        {3, "", "Cannot print on the print queue office: \"lp\" ended with status 3"},
+        {-1, "",
+         "Cannot print on the print queue office: the command \"lp\" was not found (the CUPS client programs are "
+         "not installed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PlatformMessageBoxLog().clear();
+        if (c.status >= 0) {
+            FakeLp(c.status, c.message);
+            Command(CMD_PRINT);
+        } else {
+            fs::remove(bin_ / "lp");
+            testsupport::ScopedEnv path("PATH", bin_.c_str());
+            Command(CMD_PRINT);
+        }
+        ASSERT_EQ(PlatformMessageBoxLog().size(), 1u);
+        EXPECT_EQ(PlatformMessageBoxLog()[0].text, c.text);
+        EXPECT_EQ(PlatformMessageBoxLog()[0].caption, "PDF Printer");
+        EXPECT_TRUE(fs::is_empty(spool_));
+        EXPECT_TRUE(IsWindowEnabled(window_));
+    }
 }
 
 }  // namespace
