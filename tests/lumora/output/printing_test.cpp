@@ -1,14 +1,19 @@
 // Printing to the platform's page printer with a PDF file or a print queue as its port, read back with
 // poppler's tools.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "../fixtures/edit_fixture.h"
 #include "golden.h"
@@ -121,6 +126,21 @@ protected:
     }
     static void SetDevice(const char* value) { WriteProfileString("windows", "device", value); }
     static uint32_t Value(int x, int y) { return uint32_t((x / 7 + y / 5) % 12); }
+    // The 64 x 48 picture of the queue tests on the first page of `pdf`, at its place and in its colours.
+    static void ExpectSmallPicture(const fs::path& pdf) {
+        Page page;
+        ASSERT_TRUE(Render("pdftocairo", pdf, page));
+        ASSERT_EQ(Inked(page), (Box{225, 375, 64, 48}));
+        const std::vector<RGBQUAD> colors = Distinct(12);
+        for (int y = 0; y < 48; y += 7)
+            for (int x = 0; x < 64; x += 5) {
+                const RGBQUAD& want = colors[Value(x, y)];
+                const uint8_t* got = page.at(225 + x, 375 + y);
+                ASSERT_EQ((std::vector<int>{got[0], got[1], got[2]}),
+                          (std::vector<int>{want.rgbRed, want.rgbGreen, want.rgbBlue}))
+                    << x << "," << y;
+            }
+    }
 
     fs::path root_;
     fs::path dir_;  // where the printer's files go
@@ -378,12 +398,6 @@ TEST_F(PrintingTest, WithoutACompleteDevicePrintDoesNothing) {
     EXPECT_TRUE(IsWindowEnabled(window_));
 }
 
-}  // namespace
-}  // namespace edittest
-
-namespace edittest {
-namespace {
-
 // The queue and title reach lp word for word, whatever they hold; lp makes the copies from one of each page.
 TEST_F(QueuePrintingTest, TheQueueGetsThePdfWithItsTitleAsWritten) {
     FakeLp(0);
@@ -423,18 +437,7 @@ TEST_F(QueuePrintingTest, PrintPutsThePictureOnTheQueuesPage) {
     EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 5),
               (std::vector<std::string>{"-d", "office", "-n", "1", "-t"}));
     EXPECT_EQ(words[5].rfind("Lumora (TEST.BMP", 0), 0u) << "the window's caption: " << words[5];
-    Page page;
-    ASSERT_TRUE(Render("pdftocairo", got_, page));
-    ASSERT_EQ(Inked(page), (Box{225, 375, 64, 48}));
-    const std::vector<RGBQUAD> colors = Distinct(12);
-    for (int y = 0; y < 48; y += 7)
-        for (int x = 0; x < 64; x += 5) {
-            const RGBQUAD& want = colors[Value(x, y)];
-            const uint8_t* got = page.at(225 + x, 375 + y);
-            ASSERT_EQ((std::vector<int>{got[0], got[1], got[2]}),
-                      (std::vector<int>{want.rgbRed, want.rgbGreen, want.rgbBlue}))
-                << x << "," << y;
-        }
+    ExpectSmallPicture(got_);
     EXPECT_TRUE(fs::is_empty(spool_));
     EXPECT_TRUE(IsWindowEnabled(window_));
 }
@@ -473,6 +476,101 @@ TEST_F(QueuePrintingTest, AFailedHandOverSaysWhy) {
         EXPECT_TRUE(fs::is_empty(spool_));
         EXPECT_TRUE(IsWindowEnabled(window_));
     }
+}
+
+// A CUPS scheduler of the test's own: cupsd listens on a socket in the test's folder, lp and lpadmin reach it
+// through CUPS_SERVER, and its queue "lumora", a generic PDF printer on Letter paper, writes what it prints to
+// a file there. Skipped, saying why, where CUPS is not installed or its scheduler cannot be started.
+class CupsPrintingTest : public QueuePrintingTest {
+protected:
+    static constexpr char kPpd[] = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+    static constexpr int kMostWaits = 600;  // 50 ms each: the scheduler gets half a minute to start or print
+
+    void SetUp() override {
+        QueuePrintingTest::SetUp();
+        if (IsSkipped()) return;
+        if (!HaveTool("lp") || !HaveTool("lpadmin") || !HaveTool("lpstat") || !fs::exists("/usr/sbin/cupsd") ||
+            !fs::exists(kPpd))
+            GTEST_SKIP() << "CUPS (cupsd, lpadmin, lp, lpstat and cups-filters' generic PDF printer) is not installed";
+        cups_ = root_ / "cups";
+        for (const char* folder : {"spool", "tmp", "cache", "state", "log"}) fs::create_directories(cups_ / folder);
+        out_ = dir_ / "printed.pdf";
+        const fs::path socket = cups_ / "cups.sock";
+        std::ofstream(cups_ / "cupsd.conf") << "Listen " << socket.string() << "\nBrowsing No\nWebInterface No\n"
+                                            << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                            << "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n";
+        std::ofstream(cups_ / "cups-files.conf")
+            << "FileDevice Yes\nServerRoot " << cups_.string() << "\nRequestRoot " << (cups_ / "spool").string()
+            << "\nTempDir " << (cups_ / "tmp").string() << "\nCacheDir " << (cups_ / "cache").string()
+            << "\nStateDir " << (cups_ / "state").string() << "\nErrorLog " << (cups_ / "log/error_log").string()
+            << "\nAccessLog " << (cups_ / "log/access_log").string() << "\nPageLog "
+            << (cups_ / "log/page_log").string() << "\nSystemGroup root\n";
+        const std::string conf = (cups_ / "cupsd.conf").string(), files = (cups_ / "cups-files.conf").string();
+        const std::string said = (cups_ / "cupsd.out").string();
+        scheduler_ = ::fork();
+        if (scheduler_ == 0) {
+            int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ASSERT_GT(scheduler_, 0);
+        server_.emplace("CUPS_SERVER", socket.c_str());
+        bool up = false;
+        for (int i = 0; i < kMostWaits && !up && !Ended(); ++i) {
+            up = fs::exists(socket) && std::system("lpstat -r >/dev/null 2>&1") == 0;
+            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!up) GTEST_SKIP() << "cupsd did not start: " << ReadAll(said) << ReadAll(cups_ / "log/error_log");
+        const std::string add = "lpadmin -p lumora -E -v 'file:" + out_.string() + "' -P " + kPpd +
+                                " -o PageSize=Letter >'" + (cups_ / "lpadmin.out").string() + "' 2>&1";
+        if (std::system(add.c_str()) != 0)
+            GTEST_SKIP() << "lpadmin could not make the queue: " << ReadAll(cups_ / "lpadmin.out");
+    }
+    void TearDown() override {
+        if (scheduler_ > 0) {
+            ::kill(scheduler_, SIGTERM);
+            int status = 0;
+            ::waitpid(scheduler_, &status, 0);
+        }
+        server_.reset();
+        QueuePrintingTest::TearDown();
+    }
+    bool Ended() {
+        int status = 0;
+        if (scheduler_ <= 0 || ::waitpid(scheduler_, &status, WNOHANG) != scheduler_) return false;
+        scheduler_ = 0;
+        return true;
+    }
+    // The scheduler prints in the background: true once the queue holds no job and the file is there.
+    bool QueueEmptied() {
+        const std::string jobs = (cups_ / "jobs.txt").string();
+        for (int i = 0; i < kMostWaits; ++i) {
+            if (std::system(("lpstat -o lumora >'" + jobs + "' 2>&1").c_str()) == 0 && ReadAll(jobs).empty() &&
+                fs::exists(out_) && fs::file_size(out_) > 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    fs::path cups_;
+    fs::path out_;  // what the queue printed
+    pid_t scheduler_ = 0;
+    std::optional<testsupport::ScopedEnv> server_;
+};
+
+TEST_F(CupsPrintingTest, TheSchedulersQueuePrintsThePicture) {
+    Open(dibtest::MakeDib(64, 48, 8, Distinct(12), Value));
+    SetDevice("PDF Printer,PDFPRINT,CUPS:lumora");
+    Command(CMD_PRINT);
+    EXPECT_TRUE(PlatformMessageBoxLog().empty()) << PlatformMessageBoxLog()[0].text;
+    EXPECT_TRUE(fs::is_empty(spool_)) << "lp has sent the file to the scheduler";
+    ASSERT_TRUE(QueueEmptied()) << ReadAll(cups_ / "log/error_log");
+    ExpectSmallPicture(out_);
 }
 
 }  // namespace
