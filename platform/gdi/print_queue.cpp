@@ -84,7 +84,12 @@ bool SendToPrintQueue(const PrintQueueJob& job, std::string& why) {
     while (got < 0 && errno == EINTR);
     ::close(failure[0]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    do waited = ::waitpid(child, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (waited < 0) {
+        why = std::string("the end of \"lp\" cannot be known: ") + std::strerror(errno);
+        return false;
     }
     if (got == ssize_t(sizeof execError)) {
         why = execError == ENOENT ? "the command \"lp\" was not found (the CUPS client programs are not installed)"
