@@ -183,11 +183,26 @@ bool sendSpool(PrinterPage& p) {
     return ok;
 }
 
+// What kept the file from being written: the system's reason when cairo failed at writing, else cairo's.
+std::string writeFailure(cairo_status_t status, int error) {
+    return status == CAIRO_STATUS_WRITE_ERROR && error ? std::strerror(error) : cairo_status_to_string(status);
+}
+
+void reportWriteFailure(const PrinterPage& p, const std::string& reason) {
+    if (p.toQueue)
+        reportFailure(p, "Cannot print on " + queueOf(p) + ": the document cannot be written (" + reason + ").");
+    else
+        reportFailure(p, "Cannot write the file " + p.outputPath + ": " + reason + ".");
+}
+
 bool startPdf(PrinterPage& p) {
     p.partPath = p.outputPath + ".part";
     const double points = 72.0 / p.dpi;
+    errno = 0;
     p.pdf = cairo_pdf_surface_create(p.partPath.c_str(), p.paperWidth * points, p.paperHeight * points);
-    if (cairo_surface_status(p.pdf) == CAIRO_STATUS_SUCCESS) return true;
+    const cairo_status_t status = cairo_surface_status(p.pdf);
+    if (status == CAIRO_STATUS_SUCCESS) return true;
+    reportWriteFailure(p, writeFailure(status, errno));
     p.abandon();
     return false;
 }
@@ -195,7 +210,8 @@ bool startPdf(PrinterPage& p) {
 // The printable area as one PDF page per copy, placed inside the margins, a page pixel on a printer dot.
 bool writePdfPage(PrinterPage& p, HDC dc, const Surface& s) {
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    if (const cairo_status_t status = cairo_surface_status(image); status != CAIRO_STATUS_SUCCESS) {
+        reportWriteFailure(p, cairo_status_to_string(status));
         cairo_surface_destroy(image);
         return false;
     }
@@ -215,6 +231,7 @@ bool writePdfPage(PrinterPage& p, HDC dc, const Surface& s) {
             to[x] = (uint32_t(GetRValue(from[x])) << 16) | (uint32_t(GetGValue(from[x])) << 8) | GetBValue(from[x]);
     }
     cairo_surface_mark_dirty(image);
+    errno = 0;
     cairo_t* cr = cairo_create(p.pdf);
     bool going = true;
     // A queue makes its own copies.
@@ -234,20 +251,28 @@ bool writePdfPage(PrinterPage& p, HDC dc, const Surface& s) {
         cairo_restore(cr);
         cairo_show_page(cr);
     }
-    bool ok = going && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t status = cairo_status(cr);
+    if (going && status != CAIRO_STATUS_SUCCESS) reportWriteFailure(p, writeFailure(status, errno));
+    bool ok = going && status == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_destroy(image);
     return ok;
 }
 
 bool finishPdf(PrinterPage& p) {
+    errno = 0;
     cairo_surface_finish(p.pdf);
-    bool ok = cairo_surface_status(p.pdf) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t status = cairo_surface_status(p.pdf);
+    const int error = errno;
     cairo_surface_destroy(p.pdf);
     p.pdf = nullptr;
-    if (ok) ok = std::rename(p.partPath.c_str(), p.outputPath.c_str()) == 0;
-    if (!ok) std::remove(p.partPath.c_str());
-    return ok;
+    std::string failure;
+    if (status != CAIRO_STATUS_SUCCESS) failure = writeFailure(status, error);
+    else if (std::rename(p.partPath.c_str(), p.outputPath.c_str()) != 0) failure = std::strerror(errno);
+    if (failure.empty()) return true;
+    reportWriteFailure(p, failure);
+    std::remove(p.partPath.c_str());
+    return false;
 }
 
 void sendToSink(const PrinterPage& p, const Surface& s) {
@@ -395,6 +420,7 @@ int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
                 ++p.pageNumber;
                 if (s && sink()) sendToSink(p, *s);
                 // A page that could not be drawn for want of memory fails the file rather than leave it blank.
+                if (p.pdf && !s) reportWriteFailure(p, "not enough memory for the page");
                 going = !p.pdf || (s && writePdfPage(p, dc, *s));
             }
             clearPage(p);

@@ -387,6 +387,35 @@ TEST_F(PrintingTest, TheFilePortAsksForTheName) {
     EXPECT_EQ(Inked(page), (Box{225, 375, 64, 48}));
 }
 
+// A file that cannot be written fails the job with a box that says why, and nothing of it stays.
+TEST_F(PrintingTest, AFileThatCannotBeWrittenSaysWhy) {
+    Open(dibtest::MakeDib(64, 48, 8, Distinct(12), Value));
+    struct Case {
+        fs::path file;
+        rlim_t sizeLimit;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir_ / "nowhere" / "page.pdf", RLIM_INFINITY, "No such file or directory"},
+        {pdf_, 400, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        PlatformMessageBoxLog().clear();
+        SetDevice(("PDF Printer,PDFPRINT," + c.file.string()).c_str());
+        {
+            testsupport::ScopedFileSizeLimit limit(c.sizeLimit);
+            ASSERT_TRUE(limit.ok());
+            Command(CMD_PRINT);
+        }
+        ASSERT_EQ(PlatformMessageBoxLog().size(), 1u);
+        EXPECT_EQ(PlatformMessageBoxLog()[0].text, "Cannot write the file " + c.file.string() + ": " + c.reason + ".");
+        EXPECT_EQ(PlatformMessageBoxLog()[0].caption, "PDF Printer");
+        EXPECT_TRUE(fs::is_empty(dir_));
+        EXPECT_TRUE(IsWindowEnabled(window_));
+    }
+}
+
 TEST_F(PrintingTest, WithoutACompleteDevicePrintDoesNothing) {
     Open(dibtest::MakeDib(64, 48, 8, Distinct(12), Value));
     for (const char* device : {"", "PDF Printer", "PDF Printer,PDFPRINT"}) {
