@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "font.h"
@@ -193,6 +194,15 @@ Surface* DcSurface(DcObj& dc);  // nullptr for an information context
 Surface* PrinterSurface(DcObj& dc);
 int PrinterCaps(DcObj& dc, int index);
 void ClosePrinter(DcObj& dc);
+// A finished document for a queue of the host's printing system (CUPS); an empty queue is its default one.
+struct PrintQueueJob {
+    std::string queue;
+    int copies = 1;
+    std::string title;
+    std::string file;
+};
+// Runs "lp" on the job and waits for it; false, with the reason in `why`, when lp cannot run or refuses it.
+bool SendToPrintQueue(const PrintQueueJob& job, std::string& why);
 // Clip rectangles in surface coordinates: visible area and application clip.
 std::vector<IRect> DcClip(DcObj& dc);
 POINT ToDevice(const DcObj& dc, int x, int y);

@@ -1,12 +1,16 @@
 // The page printer: pages drawn on a 24-bit surface at the resolution and paper the printer settings
 // (DEVMODE) choose, escapes for documents and pages, and the finished pages written as a PDF file to a
-// port that names a file (and handed to a sink that tests may set).
+// port that names a file, or handed to a print queue for "CUPS:QUEUE" (and to a sink that tests may set).
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -39,6 +43,8 @@ constexpr Paper kPapers[] = {{DMPAPER_LETTER, 8500, 11000}, {DMPAPER_A4, 8268, 1
 struct PrinterPage {
     ~PrinterPage() { abandon(); }
 
+    std::string device;  // the printer's name, shown with what went wrong
+
     Surface page;
     bool information = false;
     bool inDocument = false;
@@ -55,6 +61,9 @@ struct PrinterPage {
     int copies = 1;
     std::string outputPath;  // host path of the PDF file, "" when the port names no file
     bool askForFile = false;  // the port "FILE:": the file is named by the user as the document starts
+    bool toQueue = false;     // the port "CUPS:QUEUE": the file is made in `spoolFolder` and handed to lp
+    std::string queue;        // "" for the print system's default queue
+    std::string spoolFolder;  // a folder of this job's own, removed with what it holds when the job ends
     std::string partPath;
     cairo_surface_t* pdf = nullptr;
 
@@ -67,6 +76,16 @@ struct PrinterPage {
             pdf = nullptr;
             std::remove(partPath.c_str());
         }
+        removeSpool();
+    }
+
+    void removeSpool() {
+        if (spoolFolder.empty()) return;
+        std::remove(partPath.c_str());
+        std::remove(outputPath.c_str());
+        ::rmdir(spoolFolder.c_str());
+        spoolFolder.clear();
+        outputPath.clear();
     }
 };
 
@@ -75,6 +94,15 @@ namespace {
 std::function<std::string()>& fileQuery() {
     static std::function<std::string()> q;
     return q;
+}
+
+std::function<void(const std::string&, const std::string&)>& failureReport() {
+    static std::function<void(const std::string&, const std::string&)> r;
+    return r;
+}
+
+void reportFailure(const PrinterPage& p, const std::string& text) {
+    if (failureReport()) failureReport()(p.device, text);
 }
 
 std::function<void(const GdiPrintedPage&)>& sink() {
@@ -109,6 +137,8 @@ void applySettings(PrinterPage& p, const DEVMODE* mode) {
 }
 
 constexpr char kFilePort[] = "FILE:";
+constexpr char kQueuePort[] = "CUPS:";
+constexpr size_t kQueuePortLength = sizeof kQueuePort - 1;
 
 // A file path as the host names it: a DOS path through the drive map, a host path as it is.
 std::string hostPathOf(const std::string& path) {
@@ -125,11 +155,54 @@ std::string outputFileOf(LPCSTR port) {
 
 bool isFilePort(LPCSTR port) { return port && lstrcmpi(port, kFilePort) == 0; }
 
+bool isQueuePort(LPCSTR port) { return port && ::strncasecmp(port, kQueuePort, kQueuePortLength) == 0; }
+
+std::string queueOf(const PrinterPage& p) {
+    return p.queue.empty() ? "the default print queue" : "the print queue " + p.queue;
+}
+
+// The job's file goes to a folder of its own, so nothing else can take its name.
+bool startSpool(PrinterPage& p) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/lumora-print-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        reportFailure(p, "Cannot print on " + queueOf(p) + ": no folder for the document (" + std::strerror(errno) +
+                             ").");
+        return false;
+    }
+    p.spoolFolder = pattern;
+    p.outputPath = pattern + "/document.pdf";
+    return true;
+}
+
+bool sendSpool(PrinterPage& p) {
+    std::string why;
+    bool ok = SendToPrintQueue({p.queue, p.copies, p.document, p.outputPath}, why);
+    if (!ok) reportFailure(p, "Cannot print on " + queueOf(p) + ": " + why);
+    p.removeSpool();
+    return ok;
+}
+
+// What kept the file from being written: the system's reason when cairo failed at writing, else cairo's.
+std::string writeFailure(cairo_status_t status, int error) {
+    return status == CAIRO_STATUS_WRITE_ERROR && error ? std::strerror(error) : cairo_status_to_string(status);
+}
+
+void reportWriteFailure(const PrinterPage& p, const std::string& reason) {
+    if (p.toQueue)
+        reportFailure(p, "Cannot print on " + queueOf(p) + ": the document cannot be written (" + reason + ").");
+    else
+        reportFailure(p, "Cannot write the file " + p.outputPath + ": " + reason + ".");
+}
+
 bool startPdf(PrinterPage& p) {
     p.partPath = p.outputPath + ".part";
     const double points = 72.0 / p.dpi;
+    errno = 0;
     p.pdf = cairo_pdf_surface_create(p.partPath.c_str(), p.paperWidth * points, p.paperHeight * points);
-    if (cairo_surface_status(p.pdf) == CAIRO_STATUS_SUCCESS) return true;
+    const cairo_status_t status = cairo_surface_status(p.pdf);
+    if (status == CAIRO_STATUS_SUCCESS) return true;
+    reportWriteFailure(p, writeFailure(status, errno));
     p.abandon();
     return false;
 }
@@ -137,7 +210,8 @@ bool startPdf(PrinterPage& p) {
 // The printable area as one PDF page per copy, placed inside the margins, a page pixel on a printer dot.
 bool writePdfPage(PrinterPage& p, HDC dc, const Surface& s) {
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    if (const cairo_status_t status = cairo_surface_status(image); status != CAIRO_STATUS_SUCCESS) {
+        reportWriteFailure(p, cairo_status_to_string(status));
         cairo_surface_destroy(image);
         return false;
     }
@@ -157,9 +231,12 @@ bool writePdfPage(PrinterPage& p, HDC dc, const Surface& s) {
             to[x] = (uint32_t(GetRValue(from[x])) << 16) | (uint32_t(GetGValue(from[x])) << 8) | GetBValue(from[x]);
     }
     cairo_surface_mark_dirty(image);
+    errno = 0;
     cairo_t* cr = cairo_create(p.pdf);
     bool going = true;
-    for (int copy = 0; copy < p.copies && going; ++copy) {
+    // A queue makes its own copies.
+    const int copies = p.toQueue ? 1 : p.copies;
+    for (int copy = 0; copy < copies && going; ++copy) {
         // Each further copy gives the job a chance to be cancelled.
         if (copy > 0 && p.abortProc && !p.abortProc(dc, 0)) {
             going = false;
@@ -174,20 +251,28 @@ bool writePdfPage(PrinterPage& p, HDC dc, const Surface& s) {
         cairo_restore(cr);
         cairo_show_page(cr);
     }
-    bool ok = going && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t status = cairo_status(cr);
+    if (going && status != CAIRO_STATUS_SUCCESS) reportWriteFailure(p, writeFailure(status, errno));
+    bool ok = going && status == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_destroy(image);
     return ok;
 }
 
 bool finishPdf(PrinterPage& p) {
+    errno = 0;
     cairo_surface_finish(p.pdf);
-    bool ok = cairo_surface_status(p.pdf) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t status = cairo_surface_status(p.pdf);
+    const int error = errno;
     cairo_surface_destroy(p.pdf);
     p.pdf = nullptr;
-    if (ok) ok = std::rename(p.partPath.c_str(), p.outputPath.c_str()) == 0;
-    if (!ok) std::remove(p.partPath.c_str());
-    return ok;
+    std::string failure;
+    if (status != CAIRO_STATUS_SUCCESS) failure = writeFailure(status, error);
+    else if (std::rename(p.partPath.c_str(), p.outputPath.c_str()) != 0) failure = std::strerror(errno);
+    if (failure.empty()) return true;
+    reportWriteFailure(p, failure);
+    std::remove(p.partPath.c_str());
+    return false;
 }
 
 void sendToSink(const PrinterPage& p, const Surface& s) {
@@ -258,8 +343,11 @@ using namespace gdi;
 
 void GdiSetPrinterSink(std::function<void(const GdiPrintedPage&)> s) { sink() = std::move(s); }
 void GdiSetPrintFileQuery(std::function<std::string()> query) { fileQuery() = std::move(query); }
+void GdiSetPrintFailureReport(std::function<void(const std::string&, const std::string&)> report) {
+    failureReport() = std::move(report);
+}
 
-static HDC createDeviceContext(LPCSTR driver, LPCSTR port, const void* settings, bool information) {
+static HDC createDeviceContext(LPCSTR driver, LPCSTR device, LPCSTR port, const void* settings, bool information) {
     Dsp();
     if (!driver || !*driver) return HDC();
     std::string name(driver);
@@ -271,18 +359,24 @@ static HDC createDeviceContext(LPCSTR driver, LPCSTR port, const void* settings,
     if (DcObj* d = FindDc(h)) {
         d->printer = std::make_shared<PrinterPage>();
         d->printer->information = information;
+        d->printer->device = device ? device : "";
         applySettings(*d->printer, static_cast<const DEVMODE*>(settings));
         d->printer->outputPath = outputFileOf(port);
         d->printer->askForFile = isFilePort(port);
+        d->printer->toQueue = isQueuePort(port);
+        if (d->printer->toQueue) {
+            d->printer->queue = port + kQueuePortLength;
+            d->printer->outputPath.clear();
+        }
     }
     return h;
 }
 
-HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR port, const void* settings) {
-    return createDeviceContext(driver, port, settings, false);
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* settings) {
+    return createDeviceContext(driver, device, port, settings, false);
 }
-HDC CreateIC(LPCSTR driver, LPCSTR, LPCSTR port, const void* settings) {
-    return createDeviceContext(driver, port, settings, true);
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* settings) {
+    return createDeviceContext(driver, device, port, settings, true);
 }
 
 int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
@@ -310,6 +404,7 @@ int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
                 if (chosen.empty()) return SP_ERROR;
                 p.outputPath = hostPathOf(chosen);
             }
+            if (p.toQueue && !startSpool(p)) return SP_ERROR;
             if (!p.outputPath.empty() && !startPdf(p)) return SP_ERROR;
             p.inDocument = true;
             p.stopped = false;
@@ -325,6 +420,7 @@ int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
                 ++p.pageNumber;
                 if (s && sink()) sendToSink(p, *s);
                 // A page that could not be drawn for want of memory fails the file rather than leave it blank.
+                if (p.pdf && !s) reportWriteFailure(p, "not enough memory for the page");
                 going = !p.pdf || (s && writePdfPage(p, dc, *s));
             }
             clearPage(p);
@@ -339,7 +435,11 @@ int Escape(HDC dc, int escape, int inCount, const void* inData, void* outData) {
             if (!p.inDocument) return SP_ERROR;
             p.inDocument = false;
             clearPage(p);
-            return p.pdf && !finishPdf(p) ? SP_ERROR : 1;
+            if (p.pdf && !finishPdf(p)) {
+                p.removeSpool();
+                return SP_ERROR;
+            }
+            return p.toQueue && !sendSpool(p) ? SP_ERROR : 1;
         }
         case ABORTDOC:
             if (!p.inDocument) return p.stopped ? 1 : SP_ERROR;

@@ -44,3 +44,5 @@ void GdiSetForegroundQuery(std::function<bool(HWND window)> query);
 // ---- The page printer ------------------------------------------------------------------------------------
 // Asks the user where a job printed to the port "FILE:" goes: the file's DOS or host path, "" to cancel.
 void GdiSetPrintFileQuery(std::function<std::string()> query);
+// Tells the user that a job failed: the printer's name and what went wrong.
+void GdiSetPrintFailureReport(std::function<void(const std::string& printer, const std::string& text)> report);

@@ -7,7 +7,9 @@
 //   of its section and a missing section at the end of the file; comments, blank lines, unknown lines and
 //   the file's line endings stay as they are;
 // - a write never leaves a half-written file: the new text goes to a temporary file in the same folder,
-//   which is flushed and renamed over the old one. A file that exists but cannot be read is not replaced.
+//   which is flushed and renamed over the old one. A file that exists but cannot be read is not replaced;
+// - a Windows directory without WIN.INI reads as if it held the platform's new one, and the first write
+//   makes the file from it: the page printer as the default printer, so printing works from the first start.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,22 @@ std::string trim(const std::string& s) {
     size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
 }
+
+// The WIN.INI the platform makes, with the printer lines Windows kept together: the default device, the
+// devices installed, and each one's ports with its two time-outs. The port "FILE:" asks for the file's name.
+const char* const kNewWinIni[] = {
+    "[windows]",
+    "device=PDF Printer,PDFPRINT,FILE:",
+    "",
+    "[devices]",
+    "PDF Printer=PDFPRINT,FILE:",
+    "",
+    "[PrinterPorts]",
+    "PDF Printer=PDFPRINT,FILE:,15,45",
+};
+
+// WIN.INI of the Windows directory, as the profile calls without a file or with its bare name reach it.
+bool isWinIni(LPCSTR file) { return !file || !*file || SameIgnoringCase(file, "WIN.INI"); }
 
 std::string profilePath(LPCSTR file) {
     std::string name = file && *file ? file : "WIN.INI";
@@ -89,6 +108,14 @@ Loaded load(const std::string& path, IniText& ini) {
     return Loaded::Ok;
 }
 
+// A profile's text; a missing WIN.INI of the Windows directory is the platform's new one.
+Loaded loadProfile(const std::string& path, LPCSTR file, IniText& ini) {
+    Loaded result = load(path, ini);
+    if (result != Loaded::Missing || path.empty() || !isWinIni(file)) return result;
+    ini.lines.assign(std::begin(kNewWinIni), std::end(kNewWinIni));
+    return Loaded::Ok;
+}
+
 // The text of a line as the parser sees it: a byte-order mark at the start of the file does not count.
 std::string parsed(const IniText& ini, size_t i) {
     const std::string& line = ini.lines[i];
@@ -133,9 +160,9 @@ std::string unquote(const std::string& v) {
     return v;
 }
 
-bool findValue(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
+bool findValue(LPCSTR file, const std::string& section, const std::string& key, std::string& value) {
     IniText ini;
-    if (load(path, ini) != Loaded::Ok) return false;
+    if (loadProfile(profilePath(file), file, ini) != Loaded::Ok) return false;
     size_t header, begin, end;
     if (!findSection(ini, section, header, begin, end)) return false;
     std::string k, v;
@@ -230,10 +257,11 @@ bool writeAtomically(std::string path, const IniText& ini) {
 }
 
 // key 0 deletes the section; value 0 deletes the key.
-bool writeValue(const std::string& path, LPCSTR sectionText, LPCSTR keyText, LPCSTR valueText) {
+bool writeValue(LPCSTR file, LPCSTR sectionText, LPCSTR keyText, LPCSTR valueText) {
+    const std::string path = profilePath(file);
     if (path.empty() || !sectionText) return false;
     IniText ini;
-    if (load(path, ini) == Loaded::Unreadable) return false;
+    if (loadProfile(path, file, ini) == Loaded::Unreadable) return false;
     std::string section = oneLine(sectionText);
     size_t header, begin, end;
     bool found = findSection(ini, section, header, begin, end);
@@ -284,12 +312,11 @@ bool writeValue(const std::string& path, LPCSTR sectionText, LPCSTR keyText, LPC
 
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int size, LPCSTR file) {
     if (!out || size <= 0) return 0;
-    std::string path = profilePath(file);
     if (!section || !key) {
         // Listing the sections (no section) or the keys of a section (no key).
         std::vector<std::string> names;
         IniText ini;
-        if (load(path, ini) == Loaded::Ok) {
+        if (loadProfile(profilePath(file), file, ini) == Loaded::Ok) {
             size_t header = 0, begin = 0, end = 0;
             bool all = !section;
             if (all || findSection(ini, section, header, begin, end)) {
@@ -304,13 +331,13 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, i
         return copyList(names, out, size);
     }
     std::string value;
-    if (!findValue(path, section, key, value)) value = def ? def : "";
+    if (!findValue(file, section, key, value)) value = def ? def : "";
     return copyOut(value, out, size);
 }
 
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int def, LPCSTR file) {
     std::string value;
-    if (!section || !key || !findValue(profilePath(file), section, key, value) || value.empty()) return UINT(def);
+    if (!section || !key || !findValue(file, section, key, value) || value.empty()) return UINT(def);
     // The leading decimal number, like strtol: a value without one gives 0. The result is its low 16 bits.
     const char* p = value.c_str();
     while (*p == ' ' || *p == '\t') ++p;
@@ -324,7 +351,7 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int def, LPCSTR file) {
 }
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
-    return writeValue(profilePath(file), section, key, value) ? TRUE : FALSE;
+    return writeValue(file, section, key, value) ? TRUE : FALSE;
 }
 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int size) {

@@ -1,6 +1,6 @@
 // The page printer's driver module, PDFPRINT, and its set-up dialog behind the "EXTDEVICEMODE" entry: paper,
 // orientation, resolution and copies, handed back as a DEVMODE that CreateDC takes. A job on the port "FILE:"
-// asks for its file's name in a small dialog.
+// asks for its file's name in a small dialog; a job that fails says why in a message box.
 #include <cstdio>
 #include <cstring>
 
@@ -182,6 +182,9 @@ void RegisterPrinterDriver() {
     RegisterDialogResource(kTemplateName, &kSetupDialog);
     RegisterDialogResource(kFileTemplateName, &kFileDialog);
     GdiSetPrintFileQuery(askForFile);
+    GdiSetPrintFailureReport([](const std::string& printer, const std::string& text) {
+        MessageBox(GetActiveWindow(), text.c_str(), printer.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    });
     PlatformRegisterModule(kDriverName, {{"EXTDEVICEMODE", reinterpret_cast<FARPROC>(&extDeviceMode)}});
 }
 

@@ -237,12 +237,27 @@ TEST_F(Profiles, PrivateInt) {
 }
 
 TEST_F(Profiles, WinIniAndFullPaths) {
-    EXPECT_TRUE(WriteProfileString("extensions", "bmp", "lumora.exe ^.bmp"));
+    // Without a WIN.INI, the platform's new one is read, and the first write makes the file from it.
     char buf[64];
+    EXPECT_EQ(GetProfileString("windows", "device", "", buf, sizeof buf), 26);
+    EXPECT_STREQ(buf, "PDF Printer,PDFPRINT,FILE:");
+    EXPECT_FALSE(fs::exists(windir / "WIN.INI")) << "reading makes no file";
+    EXPECT_TRUE(WriteProfileString("extensions", "bmp", "lumora.exe ^.bmp"));
     EXPECT_EQ(GetProfileString("Extensions", "BMP", "", buf, sizeof buf), 16);
     EXPECT_STREQ(buf, "lumora.exe ^.bmp");
-    EXPECT_EQ(Slurp(windir / "WIN.INI"), "[extensions]\r\nbmp=lumora.exe ^.bmp\r\n");
+    EXPECT_EQ(Slurp(windir / "WIN.INI"),
+              "[windows]\r\ndevice=PDF Printer,PDFPRINT,FILE:\r\n\r\n[devices]\r\nPDF Printer=PDFPRINT,FILE:\r\n\r\n"
+              "[PrinterPorts]\r\nPDF Printer=PDFPRINT,FILE:,15,45\r\n\r\n[extensions]\r\nbmp=lumora.exe ^.bmp\r\n");
     EXPECT_EQ(GetProfileInt("windows", "missing", -7), -7);
+
+    // A WIN.INI of the user's, even one without a printer, is read and changed as it stands.
+    Put("[windows]\nload=\n", "WIN.INI");
+    EXPECT_EQ(GetProfileString("windows", "device", "none", buf, sizeof buf), 4);
+    EXPECT_EQ(GetProfileString(nullptr, nullptr, "", buf, sizeof buf), 8) << "windows\\0 and the list's end";
+    EXPECT_TRUE(WriteProfileString("extensions", "gif", "lumora.exe ^.gif"));
+    EXPECT_EQ(Slurp(windir / "WIN.INI"), "[windows]\nload=\n\n[extensions]\ngif=lumora.exe ^.gif\n");
+    // Private files get no printer lines.
+    EXPECT_EQ(Get("windows", "device"), "<def>");
 
     // A private file named with a path is taken from there, not from the Windows directory.
     fs::create_directories(root / "cfg");
