@@ -21,7 +21,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 # Inputs: a 24-bit photo-like picture and its 256- and 16-colour versions, RLE8 pictures of a photo and of flat
 # areas, an 8-bit PCX and an interlaced GIF; the VGA colours as a palette image.
-"$MAGICK" -size 4000x3000 plasma:fractal -seed 11 -type TrueColor -compress none "BMP3:$WORK/rgb.bmp"
+"$MAGICK" -seed 11 -size 4000x3000 plasma:fractal -type TrueColor -compress none "BMP3:$WORK/rgb.bmp"
 "$MAGICK" "$WORK/rgb.bmp" +dither -colors 256 -type Palette -compress none "BMP3:$WORK/pal.bmp"
 "$MAGICK" "$WORK/rgb.bmp" +dither -colors 16 -type Palette -compress none "BMP3:$WORK/pal4.bmp"
 "$MAGICK" "$WORK/pal.bmp" -compress RLE "BMP3:$WORK/rle8.bmp"

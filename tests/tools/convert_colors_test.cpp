@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(ConvertColorsTest, FewColoursInTheFewestBitsAtLeastAsCloseAsImageMagick) {
-    ASSERT_EQ(testsupport::RunCommand("convert -size 120x90 plasma:fractal -seed 5 -blur 0x1 PNG24:'" + Path("photo.png") + "'"), 0);
+    ASSERT_EQ(testsupport::RunCommand("convert -seed 5 -size 120x90 plasma:fractal -blur 0x1 PNG24:'" + Path("photo.png") + "'"), 0);
     struct Case {
         int colors;
         const char* dither;

@@ -169,7 +169,7 @@ TEST_F(ConvertFormatsTest, CorpusPicturesRoundTripExactly) {
 
 // A PNG or netpbm file cut short or broken is refused with its reason, and nothing is written.
 TEST_F(ConvertFormatsTest, DamagedFilesAreRefusedWithTheirReason) {
-    Shell("convert -size 40x30 plasma:fractal -seed 3 '" + Path("whole.png") + "'");
+    Shell("convert -seed 3 -size 40x30 plasma:fractal '" + Path("whole.png") + "'");
     Shell("convert '" + Path("whole.png") + "' '" + Path("whole.ppm") + "'");
     std::vector<uint8_t> png = testsupport::ReadFileBytes(Path("whole.png"));
     std::vector<uint8_t> ppm = testsupport::ReadFileBytes(Path("whole.ppm"));

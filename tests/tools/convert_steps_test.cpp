@@ -19,7 +19,7 @@ protected:
         if (!fs::exists(tool_)) GTEST_SKIP() << tool_ << " is not built";
         // An 8-bit picture of odd size with many colours, and a 24-bit one.
         ASSERT_EQ(
-            Run("/usr/bin/convert -size 37x23 plasma:fractal -seed 7 -colors 200 -type Palette -compress none BMP3:" +
+            Run("/usr/bin/convert -seed 7 -size 37x23 plasma:fractal -colors 200 -type Palette -compress none BMP3:" +
                 Path("pal.bmp")),
             0);
         ASSERT_EQ(Run("/usr/bin/convert -size 29x17 gradient:red-blue -type TrueColor BMP3:" + Path("rgb.bmp")), 0);
