@@ -391,11 +391,13 @@ TEST(Program, LargePicturesCrossTheClipboardInPieces) {
     for (const char* bmp : {"copied", "back1", "back2", "after"})
         ASSERT_EQ(testsupport::RunCommand("convert " + d + "/" + bmp + ".bmp" + png + bmp + "_bmp.png"), 0)
             << bmp << "\n" << out;
+    ASSERT_EQ(testsupport::RunCommand("convert " + d + "/copied.png" + png + "copied_im.png"), 0) << out;
 
     auto samePixels = [&](const std::string& got, const std::string& want) { SamePixels(dir, got, want, out); };
     EXPECT_GT(std::filesystem::file_size(dir.path() / "copied.png"), 2u << 20) << "larger than one request";
     samePixels("copied_bmp.png", "big.png");
     samePixels("copied.png", "big.png");
+    samePixels("copied_im.png", "big.png");
     samePixels("back1_bmp.png", "in1.png");
     samePixels("back2_bmp.png", "in2.png");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "stalled")) << "the paste asked the stalled owner\n" << out;
