@@ -296,9 +296,11 @@ TEST(Program, ClipboardIsSharedWithOtherXPrograms) {
 #endif
 }
 
-// An X client that owns the clipboard offering image/png and answers a request for it with INCR, then sends no
-// piece. It writes DIR/owner once it owns the clipboard and DIR/stalled once it has answered.
-constexpr const char* kStalledOwner = R"(import ctypes, sys
+// Two X clients that leave a transfer in pieces (INCR) midway, run as `python3 quitter.py DIR ROLE`. As "owner"
+// it owns the clipboard offering image/png and answers a request for it with INCR, then sends no piece; it
+// writes DIR/owner once it owns the clipboard and DIR/stalled once it has answered. As "requestor" it asks for
+// image/bmp, takes the first piece and closes its window at once, writing DIR/piece.
+constexpr const char* kQuitter = R"(import ctypes, sys
 x = ctypes.CDLL("libX11.so.6")
 P, W, I = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
 x.XOpenDisplay.restype, x.XOpenDisplay.argtypes = P, [ctypes.c_char_p]
@@ -306,17 +308,40 @@ x.XDefaultRootWindow.restype, x.XDefaultRootWindow.argtypes = W, [P]
 x.XCreateSimpleWindow.restype, x.XCreateSimpleWindow.argtypes = W, [P, W, I, I, I, I, I, W, W]
 x.XInternAtom.restype, x.XInternAtom.argtypes = W, [P, ctypes.c_char_p, I]
 x.XSetSelectionOwner.argtypes = [P, W, W, W]
+x.XConvertSelection.argtypes = [P, W, W, W, W, W]
+x.XSelectInput.argtypes = [P, W, ctypes.c_long]
 x.XNextEvent.argtypes = [P, P]
 x.XChangeProperty.argtypes = [P, W, W, W, I, I, P, I]
+x.XDeleteProperty.argtypes = [P, W, W]
+x.XDestroyWindow.argtypes = [P, W]
 x.XSendEvent.argtypes = [P, W, I, ctypes.c_long, P]
 x.XFlush.argtypes = [P]
 d = x.XOpenDisplay(None)
 w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
-clipboard, targets, png, incr = (x.XInternAtom(d, n, 0) for n in (b"CLIPBOARD", b"TARGETS", b"image/png", b"INCR"))
+atom = lambda name: x.XInternAtom(d, name, 0)
+clipboard, targets, png, bmp, incr = (atom(n) for n in (b"CLIPBOARD", b"TARGETS", b"image/png", b"image/bmp", b"INCR"))
+mark = lambda name: open(sys.argv[1] + "/" + name, "w").close()
+e = (ctypes.c_long * 24)()
+if sys.argv[2] == "requestor":
+    prop = atom(b"PIECE")
+    x.XSelectInput(d, w, 1 << 22)  # PropertyChangeMask
+    x.XConvertSelection(d, clipboard, bmp, prop, w, 0)
+    asked = False
+    while True:
+        x.XNextEvent(d, e)
+        kind = e[0] & 0xFFFFFFFF
+        if kind == 31:  # SelectionNotify: its INCR is deleted, which starts the pieces
+            asked = True
+            x.XDeleteProperty(d, w, prop)
+        elif kind == 28 and asked and e[5] == prop and e[7] & 0xFFFFFFFF == 0:  # PropertyNotify, a new value
+            x.XDeleteProperty(d, w, prop)
+            x.XDestroyWindow(d, w)
+            x.XFlush(d)
+            mark("piece")
+            sys.exit(0)
 x.XSetSelectionOwner(d, clipboard, w, 0)
 x.XFlush(d)
-open(sys.argv[1] + "/owner", "w").close()
-e = (ctypes.c_long * 24)()
+mark("owner")
 while True:
     x.XNextEvent(d, e)
     if e[0] & 0xFFFFFFFF != 30:  # SelectionRequest: requestor, selection, target, property, time from the 6th
@@ -327,7 +352,7 @@ while True:
         x.XChangeProperty(d, requestor, prop, 4, 32, 0, (ctypes.c_long * 2)(targets, png), 2)
     elif target == png:
         x.XChangeProperty(d, requestor, prop, incr, 32, 0, (ctypes.c_long * 1)(1 << 20), 1)
-        open(sys.argv[1] + "/stalled", "w").close()
+        mark("stalled")
     else:
         reply[7] = 0
     x.XSendEvent(d, requestor, 0, 0, reply)
@@ -337,8 +362,8 @@ while True:
 // Pictures larger than the X server's largest request cross the clipboard in pieces (INCR) both ways, with
 // their exact pixels: a 2000 x 1500 RGB picture copied in Lumora (9 MB as image/bmp, some 3 MB as image/png,
 // as noise keeps it from packing) is read by xclip, and ones xclip offers in pieces paste into Lumora, as PNG
-// and as BMP. The server takes requests of 1 MiB at most. An owner that stops sending pieces leaves the
-// picture as it was, and the program goes on.
+// and as BMP. The server takes requests of 1 MiB at most. A requestor that leaves after the first piece, and
+// an owner that stops sending pieces, leave the program going on, its picture as it was.
 TEST(Program, LargePicturesCrossTheClipboardInPieces) {
 #ifndef LUMORA_PROGRAM
     GTEST_SKIP() << "built without the SDL host";
@@ -360,8 +385,8 @@ TEST(Program, LargePicturesCrossTheClipboardInPieces) {
         "convert " + d + "/in2.bmp" + png + "in2.png"};
     for (const std::string& make : makes) ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
     {
-        std::ofstream owner(dir.path() / "stall.py");
-        owner << kStalledOwner;
+        std::ofstream quitter(dir.path() / "quitter.py");
+        quitter << kQuitter;
     }
 
     // Lumora owns the clipboard once it offers both of its picture targets (xclip offers the one it was given).
@@ -376,10 +401,11 @@ TEST(Program, LargePicturesCrossTheClipboardInPieces) {
         "/big.bmp & pid=$!; w=; for i in $(seq 200); do w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | "
         "head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; sleep 0.5; xdotool windowfocus \"$w\"; sleep 0.3; " +
         copy + get + "image/bmp > " + d + "/copied.bmp; " + get + "image/png > " + d + "/copied.png; " +
+        "timeout 10 python3 " + d + "/quitter.py " + d + " requestor; " + get + "image/bmp > " + d + "/again.bmp; " +
         "xclip -selection clipboard -t image/png -i " + d + "/in1.png; sleep 0.3; " + paste + copy + get +
         "image/bmp > " + d + "/back1.bmp; " + "xclip -selection clipboard -t image/bmp -i " + d +
         "/in2.bmp; sleep 0.3; " + paste + copy + get + "image/bmp > " + d + "/back2.bmp; " +
-        "python3 " + d + "/stall.py " + d + " & st=$!; for i in $(seq 50); do [ -e " + d +
+        "python3 " + d + "/quitter.py " + d + " owner & st=$!; for i in $(seq 50); do [ -e " + d +
         "/owner ] && break; sleep 0.2; done; sleep 0.3; " + paste + copy + get + "image/bmp > " + d +
         "/after.bmp; kill $st $pid; wait $pid; true";
     std::string out;
@@ -388,7 +414,7 @@ TEST(Program, LargePicturesCrossTheClipboardInPieces) {
                                       &out),
               0)
         << out;
-    for (const char* bmp : {"copied", "back1", "back2", "after"})
+    for (const char* bmp : {"copied", "again", "back1", "back2", "after"})
         ASSERT_EQ(testsupport::RunCommand("convert " + d + "/" + bmp + ".bmp" + png + bmp + "_bmp.png"), 0)
             << bmp << "\n" << out;
     ASSERT_EQ(testsupport::RunCommand("convert " + d + "/copied.png" + png + "copied_im.png"), 0) << out;
@@ -398,6 +424,8 @@ TEST(Program, LargePicturesCrossTheClipboardInPieces) {
     samePixels("copied_bmp.png", "big.png");
     samePixels("copied.png", "big.png");
     samePixels("copied_im.png", "big.png");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "piece")) << "a requestor took a piece and left\n" << out;
+    samePixels("again_bmp.png", "big.png");
     samePixels("back1_bmp.png", "in1.png");
     samePixels("back2_bmp.png", "in2.png");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "stalled")) << "the paste asked the stalled owner\n" << out;
