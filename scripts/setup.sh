@@ -8,7 +8,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           libsdl2-dev libgif-dev imagemagick netpbm graphicsmagick giflib-tools xvfb xauth x11-apps
           x11-utils desktop-file-utils xdotool evilwm xfonts-base libx11-dev libfreetype-dev xfonts-75dpi
           xfonts-100dpi zlib1g-dev libcairo2-dev poppler-utils
-          libimagequant-dev pngquant xclip libxfixes-dev cups cups-client)
+          libimagequant-dev pngquant xclip libxfixes-dev cups cups-client python3)
 # A build with clang (CXX=clang++ or -DCMAKE_CXX_COMPILER=clang++) needs it and its sanitizer runtimes.
 for arg in "${CXX:-}" "$@"; do
   case "$arg" in

@@ -62,6 +62,17 @@ CaptionRun CaptionOnDisplay(const std::string& script, const testsupport::TempDi
         if (testsupport::ReadPng(dir / ("shot" + std::to_string(i) + ".png"), img)) caption = LongestCaptionRun(img);
     return caption;
 }
+
+// The two PNG files in `dir` hold the same picture; `out` tells what the run said.
+void SamePixels(const testsupport::TempDir& dir, const std::string& got, const std::string& want,
+                const std::string& out) {
+    testsupport::RgbImage a, b;
+    ASSERT_TRUE(testsupport::ReadPng(dir.path() / got, a)) << got << "\n" << out;
+    ASSERT_TRUE(testsupport::ReadPng(dir.path() / want, b)) << want;
+    EXPECT_EQ(a.width, b.width) << got;
+    EXPECT_EQ(a.height, b.height) << got;
+    EXPECT_TRUE(a.rgb == b.rgb) << got << " differs from " << want;
+}
 #endif
 
 TEST(Program, WithoutADisplayPointsToTheScriptRunner) {
@@ -224,8 +235,9 @@ TEST(Program, ADialogShowsOnTheXDisplay) {
 }
 
 // The desktop's clipboard under X11, with xclip as the other program: Edit > Copy offers the picture as
-// image/png and image/bmp with its exact pixels; a PNG that xclip offers pastes with its exact pixels (read back
-// by copying the pasted picture out again), whether it is RGB, palette or gray.
+// image/png and image/bmp with its exact pixels, and only the selection's pixels once a selection is made (with
+// the Clip box); a PNG that xclip offers pastes with its exact pixels (read back by copying the pasted picture
+// out again), whether it is RGB, palette or gray.
 TEST(Program, ClipboardIsSharedWithOtherXPrograms) {
 #ifndef LUMORA_PROGRAM
     GTEST_SKIP() << "built without the SDL host";
@@ -244,6 +256,7 @@ TEST(Program, ClipboardIsSharedWithOtherXPrograms) {
         "convert " + harbour + " -colorspace Gray -crop 61x40+0+0 +repage -depth 8 PNG8:" + d + "/in3.png"};
     for (const std::string& make : pastes) ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
     ASSERT_EQ(testsupport::RunCommand("convert " + sunset + " PNG24:" + d + "/sunset.png"), 0);
+    ASSERT_EQ(testsupport::RunCommand("convert " + sunset + " -crop 100x50+10+20 +repage PNG24:" + d + "/part.png"), 0);
 
     // Lumora owns the clipboard once it offers image/bmp (xclip offers the one target it was given).
     const std::string ownsClipboard =
@@ -255,7 +268,11 @@ TEST(Program, ClipboardIsSharedWithOtherXPrograms) {
         " & pid=$!; w=; for i in $(seq 200); do w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | "
         "head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; sleep 0.5; xdotool windowfocus \"$w\"; sleep 0.3; " +
         copy + "xclip -selection clipboard -t image/png -o > " + d + "/copied.png; " +
-        "xclip -selection clipboard -t image/bmp -o > " + d + "/copied.bmp; ";
+        "xclip -selection clipboard -t image/bmp -o > " + d + "/copied.bmp; " +
+        // F3's Clip box selects (10,20)-(110,70): X, Y, width, height.
+        "xdotool key F3; sleep 0.5; xdotool type 10; xdotool key Tab; xdotool type 20; xdotool key Tab; "
+        "xdotool type 100; xdotool key Tab; xdotool type 50; xdotool key Return; sleep 0.3; " +
+        copy + "xclip -selection clipboard -t image/png -o > " + d + "/selected.png; ";
     for (size_t i = 1; i <= pastes.size(); ++i) {
         const std::string n = std::to_string(i);
         script += "xclip -selection clipboard -t image/png -i " + d + "/in" + n + ".png; sleep 0.3; " +
@@ -270,18 +287,149 @@ TEST(Program, ClipboardIsSharedWithOtherXPrograms) {
         << out;
     ASSERT_EQ(testsupport::RunCommand("convert " + d + "/copied.bmp PNG24:" + d + "/copied_bmp.png"), 0) << out;
 
-    auto samePixels = [&](const std::string& got, const std::string& want) {
-        testsupport::RgbImage a, b;
-        ASSERT_TRUE(testsupport::ReadPng(dir.path() / got, a)) << got << "\n" << out;
-        ASSERT_TRUE(testsupport::ReadPng(dir.path() / want, b)) << want;
-        EXPECT_EQ(a.width, b.width) << got;
-        EXPECT_EQ(a.height, b.height) << got;
-        EXPECT_TRUE(a.rgb == b.rgb) << got << " differs from " << want;
-    };
+    auto samePixels = [&](const std::string& got, const std::string& want) { SamePixels(dir, got, want, out); };
     samePixels("copied.png", "sunset.png");
     samePixels("copied_bmp.png", "sunset.png");
+    samePixels("selected.png", "part.png");
     for (size_t i = 1; i <= pastes.size(); ++i)
         samePixels("back" + std::to_string(i) + ".png", "in" + std::to_string(i) + ".png");
+#endif
+}
+
+// Two X clients that leave a transfer in pieces (INCR) midway, run as `python3 quitter.py DIR ROLE`. As "owner"
+// it owns the clipboard offering image/png and answers a request for it with INCR, then sends no piece; it
+// writes DIR/owner once it owns the clipboard and DIR/stalled once it has answered. As "requestor" it asks for
+// image/bmp, takes the first piece and closes its window at once, writing DIR/piece.
+constexpr const char* kQuitter = R"(import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+P, W, I = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
+x.XOpenDisplay.restype, x.XOpenDisplay.argtypes = P, [ctypes.c_char_p]
+x.XDefaultRootWindow.restype, x.XDefaultRootWindow.argtypes = W, [P]
+x.XCreateSimpleWindow.restype, x.XCreateSimpleWindow.argtypes = W, [P, W, I, I, I, I, I, W, W]
+x.XInternAtom.restype, x.XInternAtom.argtypes = W, [P, ctypes.c_char_p, I]
+x.XSetSelectionOwner.argtypes = [P, W, W, W]
+x.XConvertSelection.argtypes = [P, W, W, W, W, W]
+x.XSelectInput.argtypes = [P, W, ctypes.c_long]
+x.XNextEvent.argtypes = [P, P]
+x.XChangeProperty.argtypes = [P, W, W, W, I, I, P, I]
+x.XDeleteProperty.argtypes = [P, W, W]
+x.XDestroyWindow.argtypes = [P, W]
+x.XSendEvent.argtypes = [P, W, I, ctypes.c_long, P]
+x.XFlush.argtypes = [P]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
+atom = lambda name: x.XInternAtom(d, name, 0)
+clipboard, targets, png, bmp, incr = (atom(n) for n in (b"CLIPBOARD", b"TARGETS", b"image/png", b"image/bmp", b"INCR"))
+mark = lambda name: open(sys.argv[1] + "/" + name, "w").close()
+e = (ctypes.c_long * 24)()
+if sys.argv[2] == "requestor":
+    prop = atom(b"PIECE")
+    x.XSelectInput(d, w, 1 << 22)  # PropertyChangeMask
+    x.XConvertSelection(d, clipboard, bmp, prop, w, 0)
+    asked = False
+    while True:
+        x.XNextEvent(d, e)
+        kind = e[0] & 0xFFFFFFFF
+        if kind == 31:  # SelectionNotify: its INCR is deleted, which starts the pieces
+            asked = True
+            x.XDeleteProperty(d, w, prop)
+        elif kind == 28 and asked and e[5] == prop and e[7] & 0xFFFFFFFF == 0:  # PropertyNotify, a new value
+            x.XDeleteProperty(d, w, prop)
+            x.XDestroyWindow(d, w)
+            x.XFlush(d)
+            mark("piece")
+            sys.exit(0)
+x.XSetSelectionOwner(d, clipboard, w, 0)
+x.XFlush(d)
+mark("owner")
+while True:
+    x.XNextEvent(d, e)
+    if e[0] & 0xFFFFFFFF != 30:  # SelectionRequest: requestor, selection, target, property, time from the 6th
+        continue
+    requestor, selection, target, prop, time = e[5], e[6], e[7], e[8] or e[7], e[9]
+    reply = (ctypes.c_long * 24)(31, 0, 0, 0, requestor, selection, target, prop, time)
+    if target == targets:
+        x.XChangeProperty(d, requestor, prop, 4, 32, 0, (ctypes.c_long * 2)(targets, png), 2)
+    elif target == png:
+        x.XChangeProperty(d, requestor, prop, incr, 32, 0, (ctypes.c_long * 1)(1 << 20), 1)
+        mark("stalled")
+    else:
+        reply[7] = 0
+    x.XSendEvent(d, requestor, 0, 0, reply)
+    x.XFlush(d)
+)";
+
+// Pictures larger than the X server's largest request cross the clipboard in pieces (INCR) both ways, with
+// their exact pixels: a 2000 x 1500 RGB picture copied in Lumora (9 MB as image/bmp, some 3 MB as image/png,
+// as noise keeps it from packing) is read by xclip, and ones xclip offers in pieces paste into Lumora, as PNG
+// and as BMP. The server takes requests of 1 MiB at most. A requestor that leaves after the first piece, and
+// an owner that stops sending pieces, leave the program going on, its picture as it was.
+TEST(Program, LargePicturesCrossTheClipboardInPieces) {
+#ifndef LUMORA_PROGRAM
+    GTEST_SKIP() << "built without the SDL host";
+#else
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("xclip") || !Have("convert") || !Have("python3"))
+        GTEST_SKIP() << "xvfb-run, xdotool, xclip, convert or python3 is missing";
+    testsupport::TempDir dir;
+    const std::string d = ShellQuote(dir.path().string());
+    const std::string harbour = ShellQuote(std::string(LUMORA_SOURCE_DIR) + "/samples/harbour.bmp");
+    // PNG files made here are packed quickly.
+    const std::string png = " -quality 10 PNG24:" + d + "/";
+    // What is pasted is the picture mirrored, so that a paste that leaves the picture as it was shows.
+    const std::vector<std::string> makes = {
+        "convert " + harbour + " -resize '2000x1500!' -seed 7 -attenuate 0.5 +noise Uniform -type TrueColor BMP3:" +
+            d + "/big.bmp",
+        "convert " + d + "/big.bmp" + png + "big.png",
+        "convert " + d + "/big.bmp -flop" + png + "in1.png",
+        "convert " + d + "/big.bmp -flip -type TrueColor BMP3:" + d + "/in2.bmp",
+        "convert " + d + "/in2.bmp" + png + "in2.png"};
+    for (const std::string& make : makes) ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+    {
+        std::ofstream quitter(dir.path() / "quitter.py");
+        quitter << kQuitter;
+    }
+
+    // Lumora owns the clipboard once it offers both of its picture targets (xclip offers the one it was given).
+    // A reading that goes wrong midway is given up after a while.
+    const std::string get = "timeout 10 xclip -selection clipboard -o -t ";
+    const std::string copy = "xdotool key alt+e; sleep 0.3; xdotool key y; for i in $(seq 50); do [ $(" + get +
+                             "TARGETS 2>/dev/null | grep -c -e image/png -e image/bmp) = 2 ] && break; sleep 0.2; "
+                             "done; ";
+    const std::string paste = "xdotool key alt+e; sleep 0.3; xdotool key s; sleep 0.5; ";
+    std::string script =
+        "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + "; " + ShellQuote(LUMORA_PROGRAM) + " " + d +
+        "/big.bmp & pid=$!; w=; for i in $(seq 200); do w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | "
+        "head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; sleep 0.5; xdotool windowfocus \"$w\"; sleep 0.3; " +
+        copy + get + "image/bmp > " + d + "/copied.bmp; " + get + "image/png > " + d + "/copied.png; " +
+        "timeout 10 python3 " + d + "/quitter.py " + d + " requestor; " + get + "image/bmp > " + d + "/again.bmp; " +
+        "xclip -selection clipboard -t image/png -i " + d + "/in1.png; sleep 0.3; " + paste + copy + get +
+        "image/bmp > " + d + "/back1.bmp; " + "xclip -selection clipboard -t image/bmp -i " + d +
+        "/in2.bmp; sleep 0.3; " + paste + copy + get + "image/bmp > " + d + "/back2.bmp; " +
+        "python3 " + d + "/quitter.py " + d + " owner & st=$!; for i in $(seq 50); do [ -e " + d +
+        "/owner ] && break; sleep 0.2; done; sleep 0.3; " + paste + copy + get + "image/bmp > " + d +
+        "/after.bmp; kill $st $pid; wait $pid; true";
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24 -maxbigreqsize 1' sh -c " +
+                                          ShellQuote(script) + " 2>&1",
+                                      &out),
+              0)
+        << out;
+    for (const char* bmp : {"copied", "again", "back1", "back2", "after"})
+        ASSERT_EQ(testsupport::RunCommand("convert " + d + "/" + bmp + ".bmp" + png + bmp + "_bmp.png"), 0)
+            << bmp << "\n" << out;
+    ASSERT_EQ(testsupport::RunCommand("convert " + d + "/copied.png" + png + "copied_im.png"), 0) << out;
+
+    auto samePixels = [&](const std::string& got, const std::string& want) { SamePixels(dir, got, want, out); };
+    EXPECT_GT(std::filesystem::file_size(dir.path() / "copied.png"), 2u << 20) << "larger than one request";
+    samePixels("copied_bmp.png", "big.png");
+    samePixels("copied.png", "big.png");
+    samePixels("copied_im.png", "big.png");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "piece")) << "a requestor took a piece and left\n" << out;
+    samePixels("again_bmp.png", "big.png");
+    samePixels("back1_bmp.png", "in1.png");
+    samePixels("back2_bmp.png", "in2.png");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "stalled")) << "the paste asked the stalled owner\n" << out;
+    samePixels("after_bmp.png", "in2.png");
 #endif
 }
 

@@ -73,6 +73,8 @@ bool encodePng(const DibView& v, std::vector<uint8_t>& out) {
     bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_set_write_fn(png, &out, writeBytes, flushNothing);
+        // The PNG goes to another program at once and is read once: quick packing beats a small file.
+        png_set_compression_level(png, 1);
         png_set_IHDR(png, info, png_uint_32(v.width), png_uint_32(v.height), 8, PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);

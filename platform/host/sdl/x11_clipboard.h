@@ -1,5 +1,6 @@
 // The X11 CLIPBOARD selection on a connection of its own: data is offered by target name and rendered only
-// when another client asks for it; what another client offers is fetched on demand.
+// when another client asks for it; what another client offers is fetched on demand. Data larger than a piece
+// goes both ways in pieces (INCR).
 #pragma once
 
 #include <cstdint>
@@ -19,11 +20,13 @@ public:
 
     // Takes the selection, offering `targets` rendered by `render` when asked.
     void Offer(std::vector<std::string> targets, Render render);
-    // Answers the requests that came in; never blocks.
+    // Answers the requests that came in, and sends the next pieces of large data; waits a few milliseconds at
+    // most, while pieces are going out.
     void Serve();
     // True when another client took the selection since the last look, with the targets it offers.
     bool ForeignOwnerChanged(std::vector<std::string>& targets);
-    // The data of the selection's owner in `target`; empty when refused or not there within a second.
+    // The data of the selection's owner in `target`, also when it comes in pieces (INCR); empty when refused,
+    // not there within a second, or a piece not there within a second and a half.
     std::vector<uint8_t> Fetch(const std::string& target);
 
 private:
