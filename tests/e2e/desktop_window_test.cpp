@@ -105,7 +105,8 @@ TEST(DesktopWindow, ScalesScrollsByWheelAndOpensDroppedFiles) {
         Quote(LUMORA_XDND_DROP) + " $wid " + Quote(d + "/dropped.bmp") + "; echo drop status $?; shot dropped; "
         "kill $pid; wait $pid; true";
     std::string out;
-    int rc = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1920x1440x24' sh -c " + Quote(script) + " 2>&1", &out);
+    int rc = testsupport::RunCommand(testsupport::XvfbRun("-screen 0 1920x1440x24")
+            + " sh -c " + Quote(script) + " 2>&1", &out);
     ASSERT_EQ(rc, 0) << out;
     testsupport::RgbImage start, resized, wheel, key, sideways, right, dropped;
     ASSERT_TRUE(testsupport::ReadPng(dir / "start.png", start)) << out;

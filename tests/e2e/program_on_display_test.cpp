@@ -53,7 +53,7 @@ CaptionRun CaptionOnDisplay(const std::string& script, const testsupport::TempDi
     for (int attempt = 0; attempt < 3; ++attempt) {
         out.clear();
         int rc = testsupport::RunCommand(
-            "xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1", &out);
+            testsupport::XvfbRun("-screen 0 1280x1024x24") + " sh -c " + ShellQuote(script) + " 2>&1", &out);
         EXPECT_EQ(rc, 0) << out;
         if (out.find("no display to show") == std::string::npos) break;
     }
@@ -147,7 +147,8 @@ TEST(Program, FullScreenViewCoversTheXScreen) {
                          awaiting("! " + geometry + " | grep -q 1280x1024") + "sleep 0.5; " + geometry + " > " + d +
                          "/after.txt; kill $pid $wm; wait $pid; true";
     std::string out;
-    int rc = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1",
+    int rc = testsupport::RunCommand(testsupport::XvfbRun("-screen 0 1280x1024x24")
+            + " sh -c " + ShellQuote(script) + " 2>&1",
                                      &out);
     ASSERT_EQ(rc, 0) << out;
     // "Position: X,Y (screen: 0)" and "Geometry: WxH" of the program's X window.
@@ -281,7 +282,8 @@ TEST(Program, ClipboardIsSharedWithOtherXPrograms) {
     }
     script += "kill $pid; wait $pid; true";
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1",
+    ASSERT_EQ(testsupport::RunCommand(testsupport::XvfbRun("-screen 0 1280x1024x24")
+            + " sh -c " + ShellQuote(script) + " 2>&1",
                                       &out),
               0)
         << out;
@@ -409,7 +411,7 @@ TEST(Program, LargePicturesCrossTheClipboardInPieces) {
         "/owner ] && break; sleep 0.2; done; sleep 0.3; " + paste + copy + get + "image/bmp > " + d +
         "/after.bmp; kill $st $pid; wait $pid; true";
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24 -maxbigreqsize 1' sh -c " +
+    ASSERT_EQ(testsupport::RunCommand(testsupport::XvfbRun("-screen 0 1280x1024x24 -maxbigreqsize 1") + " sh -c " +
                                           ShellQuote(script) + " 2>&1",
                                       &out),
               0)
@@ -459,7 +461,8 @@ TEST(Program, DialogTextIsSharedWithOtherXPrograms) {
         "kill $xp 2>/dev/null; kill $pid; for i in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
         "kill -9 $pid 2>/dev/null; wait $pid; true";
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) + " 2>&1",
+    ASSERT_EQ(testsupport::RunCommand(testsupport::XvfbRun("-screen 0 1280x1024x24")
+            + " sh -c " + ShellQuote(script) + " 2>&1",
                                       &out),
               0)
         << out;

@@ -107,6 +107,10 @@ bool ReadPnm(const std::vector<uint8_t>& bytes, RgbImage& out) {
     return true;
 }
 
+std::string XvfbRun(const std::string& serverArgs) {
+    return "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 20000) + " -s '" + serverArgs + "'";
+}
+
 int RunCommand(const std::string& command, std::string* output) {
     FILE* f = ::popen(command.c_str(), "r");
     if (!f) return -1;

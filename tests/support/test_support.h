@@ -44,4 +44,8 @@ bool ReadPnm(const std::vector<uint8_t>& bytes, RgbImage& out);
 // Runs a shell command, returning its exit status and standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 
+// "xvfb-run" with a display of its own: the free server number is searched from one that depends on the
+// process, since test programs running side by side would otherwise both take the first free one.
+std::string XvfbRun(const std::string& serverArgs);
+
 }  // namespace testsupport

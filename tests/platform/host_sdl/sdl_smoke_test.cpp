@@ -27,7 +27,7 @@ TEST(SdlHost, TheMainWindowFrameShowsOnTheXDisplay) {
                          "\" ] && break; sleep 0.05; done; sleep 0.5; xwd -root -silent | convert xwd:- png:\"" + shot +
                          "\"; kill $pid; wait $pid; true";
     std::string out;
-    int rc = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '" + [&] {
+    int rc = testsupport::RunCommand(testsupport::XvfbRun("-screen 0 1280x1024x24") + " sh -c '" + [&] {
         std::string quoted;
         for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return quoted;
