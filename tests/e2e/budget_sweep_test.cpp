@@ -2,12 +2,13 @@
 // from the file), each under budgets from nothing up to what the command needs, each run in a child process
 // of its own with a time bound. The budgets come from the runs themselves: every refusal tells the budget
 // that lets it through, and that budget is tried next, so each allocation the command makes is refused once.
-// A run must end normally, with no sanitizer report and no leak; the picture shown at the end is the one from
-// before the command or the one the command makes with memory to spare; and a command that did not happen
-// says so in a message box.
+// A run must end normally, with no sanitizer report and no leak, holding no more memory blocks and GDI objects
+// at its end than the run with memory to spare; the picture shown at the end is the one from before the command
+// or the one the command makes with memory to spare; and a command that did not happen says so in a message box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -106,26 +107,28 @@ const Picture kPictures[] = {
     {"SUNRLE8", "P:\\SUNRLE8.BMP"},
 };
 
-// The Edit menu and its Palette menu; of the commands that differ only in their numbers (the other resizes,
-// gray ramps and the other direction of brightness, contrast and gamma) one growing and one shrinking each.
-// Copy is looked at through a Paste with memory to spare.
+// The Edit menu and its Palette menu; of the commands that differ only in their numbers one each: a resize
+// that grows and one that shrinks, a gray ramp, and one step of contrast and of gamma (brightness changes the
+// table as contrast does). A palette step is also followed by Restore Palette with memory to spare, which must
+// bring back the colours from before it.
+// A dither is left to the next paint unless "Decode to Screen" is off. Copy is looked at through a Paste with
+// memory to spare.
 const Command kCommands[] = {
     {"Resize x 2", "", "menu Edit > Resize x 2", ""},
     {"Resize x 1/2", "", "menu Edit > Resize x 1/2", ""},
-    {"Resize to VGA", "", "menu Edit > Resize to VGA", ""},
     {"VGA 16 Dither", "", "menu Edit > VGA 16 Dither", ""},
     {"Monochrome Dither", "", "menu Edit > Monochrome Dither", ""},
+    {"VGA 16 Dither, Decode to Screen off", "menu Options > Decode to Screen", "menu Edit > VGA 16 Dither", ""},
     {"Mirror", "", "menu Edit > Mirror", ""},
     {"Flip", "", "menu Edit > Flip", ""},
     {"Rotate", "", "menu Edit > Rotate", ""},
     {"Trim", "drag 10 20 110 70", "menu Edit > Trim", ""},
     {"Copy", "", "menu Edit > Copy", "menu Edit > Paste"},
     {"Paste", "menu Edit > Copy", "menu Edit > Paste", ""},
-    {"256 Grays", "", "menu Edit > Palette > 256 Grays", ""},
     {"4 Grays", "", "menu Edit > Palette > 4 Grays", ""},
     {"Contrast+", "", "key F10", ""},
-    {"Brightness-", "", "key F7", ""},
     {"Gamma+", "", "key Alt+F10", ""},
+    {"Contrast+, then Restore Palette", "", "key F10", "key Alt+u"},
     {"Accept Palette", "menu Edit > Palette > 16 Grays", "key F5", ""},
     {"Restore Palette", "key F10", "key Alt+u", ""},
     {"Color Dialog", "", "key Alt+g\nkey Enter", ""},
@@ -154,6 +157,7 @@ struct Outcome {
     std::vector<std::pair<DWORD, int64_t>> refused;  // size and the FREE that lets it through
     bool box = false;                                 // a message box came up under the budget
     bool broken = false;
+    std::vector<int> held;  // global blocks, local blocks and GDI objects still there when the program ended
 };
 
 Outcome Parse(IsolatedRun run) {
@@ -175,6 +179,11 @@ Outcome Parse(IsolatedRun run) {
                 size_t slash = item.find('/');
                 o.refused.emplace_back(DWORD(std::stoul(item.substr(0, slash))), std::stoll(item.substr(slash + 1)));
             }
+        } else if (line.rfind("held: ", 0) == 0) {
+            std::istringstream counts(line.substr(6));
+            std::string word;
+            while (counts >> word)
+                if (std::isdigit(static_cast<unsigned char>(word[0]))) o.held.push_back(std::stoi(word));
         } else if (line.rfind("box: ", 0) == 0 && underBudget) {
             o.box = true;
         }
@@ -209,7 +218,11 @@ protected:
         testsupport::ScopedEnv drivesEnv("LUMORA_DRIVES", drives.c_str());
         testsupport::ScopedEnv realModeEnv("LUMORA_REAL_MODE", realMode ? "1" : "0");
         ++runs_;
-        return Parse(RunIsolated(script, options_, kRunSeconds, true));
+        return Parse(RunIsolated(script, options_, kRunSeconds, true, [] {
+            return "held: " + std::to_string(PlatformLiveGlobalBlocks()) + " global blocks, " +
+                   std::to_string(PlatformLiveLocalBlocks()) + " local blocks, " + std::to_string(GdiLiveObjects()) +
+                   " GDI objects\n";
+        }));
     }
 
     // One command on one picture: first with memory to spare, then under each budget its refusals name.
@@ -217,7 +230,8 @@ protected:
         const std::string where = std::string(picture.name) + ", " + command.name;
         Outcome spare = Run(Script(display, picture, command, nullptr), realMode);
         ASSERT_EQ(spare.run.end, RunEnd::kFinished) << where << " with memory to spare\n" << spare.run.transcript;
-        ASSERT_TRUE(spare.run.ok && spare.states.size() == 2 && !spare.broken) << where << "\n" << spare.run.transcript;
+        ASSERT_TRUE(spare.run.ok && spare.states.size() == 2 && !spare.broken && spare.held.size() == 3)
+            << where << "\n" << spare.run.transcript;
         const std::string& before = spare.states[0];
         const std::string& done = spare.states[1];
 
@@ -248,6 +262,7 @@ protected:
                 EXPECT_TRUE(o.states[1] != before || before == done || o.box)
                     << "the command did not happen, and nothing said so: " << at << "\n" << o.run.transcript;
             }
+            EXPECT_EQ(o.held, spare.held) << "what the program holds when it has ended: " << at;
             for (const auto& [size, free] : o.refused)
                 if (free > budget && !tried.count(free)) budgets.insert(free);
         }

@@ -23,7 +23,8 @@ constexpr int kLeakStatus = 23;
 
 }  // namespace
 
-IsolatedRun RunIsolated(const std::string& script, const ScriptOptions& options, unsigned seconds, bool checkLeaks) {
+IsolatedRun RunIsolated(const std::string& script, const ScriptOptions& options, unsigned seconds, bool checkLeaks,
+                        const std::function<std::string()>& afterwards) {
     IsolatedRun run;
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return run;
@@ -39,7 +40,7 @@ IsolatedRun RunIsolated(const std::string& script, const ScriptOptions& options,
         ::signal(SIGALRM, SIG_DFL);
         if (seconds) ::alarm(seconds);
         ScriptResult r = RunScript(script, options);
-        std::string text = (r.ok ? "1" : "0") + r.transcript;
+        std::string text = (r.ok ? "1" : "0") + r.transcript + (afterwards ? afterwards() : "");
         size_t done = 0;
         while (done < text.size()) {
             ssize_t n = ::write(pipeFds[1], text.data() + done, text.size() - done);

@@ -2,6 +2,7 @@
 // has it, and a crash, a hang or a leak ends only that run.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "script_runner.h"
@@ -23,8 +24,10 @@ struct IsolatedRun {
 };
 
 // `seconds` bounds the run (0: no bound); `checkLeaks` asks the leak checker, where the build has one, to
-// look once the script has ended.
-IsolatedRun RunIsolated(const std::string& script, const ScriptOptions& options, unsigned seconds, bool checkLeaks);
+// look once the script has ended; `afterwards`, when given, runs in the child then too, and what it returns
+// ends the transcript.
+IsolatedRun RunIsolated(const std::string& script, const ScriptOptions& options, unsigned seconds, bool checkLeaks,
+                        const std::function<std::string()>& afterwards = nullptr);
 
 // The script run to its end in a child; false when the child crashed.
 bool RunIsolated(const std::string& script, const ScriptOptions& options, std::string& transcript, bool& ok);
