@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A normal run takes well under a second; a run still going after this is waiting for something that
-// never comes.
-constexpr unsigned kRunSeconds = 30;
+// never comes. After a hang the sweep stops, so that its report comes out before the test's own time is up.
+constexpr unsigned kRunSeconds = 15;
 // Runs a command gets at most beyond its run with memory to spare: enough for every allocation of the
 // commands below.
 constexpr int kRunsPerCommand = 40;
@@ -227,6 +227,7 @@ protected:
 
     // One command on one picture: first with memory to spare, then under each budget its refusals name.
     void Sweep(const char* display, bool realMode, const Picture& picture, const Command& command) {
+        if (hung_) return;
         const std::string where = std::string(picture.name) + ", " + command.name;
         Outcome spare = Run(Script(display, picture, command, nullptr), realMode);
         ASSERT_EQ(spare.run.end, RunEnd::kFinished) << where << " with memory to spare\n" << spare.run.transcript;
@@ -247,7 +248,11 @@ protected:
                                    " beyond what was in use";
             Outcome o = Run(Script(display, picture, command, &budget), realMode);
             switch (o.run.end) {
-                case RunEnd::kHung: ADD_FAILURE() << "hang, still running after " << kRunSeconds << " s: " << at; continue;
+                case RunEnd::kHung:
+                    ADD_FAILURE() << "hang, still running after " << kRunSeconds << " s: " << at
+                                  << " (the commands after it are left out)";
+                    hung_ = true;
+                    return;
                 case RunEnd::kCrashed:
                     ADD_FAILURE() << "ended abnormally (" << o.run.status << "; standard error tells why): " << at;
                     continue;
@@ -272,6 +277,7 @@ protected:
     testsupport::TempDir out_;
     ScriptOptions options_;
     int runs_ = 0;
+    bool hung_ = false;
 };
 
 class BudgetSweepPicture : public BudgetSweep, public ::testing::WithParamInterface<Picture> {};
