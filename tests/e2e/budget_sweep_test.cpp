@@ -110,9 +110,8 @@ const Picture kPictures[] = {
 // The Edit menu and its Palette menu; of the commands that differ only in their numbers one each: a resize
 // that grows and one that shrinks, a gray ramp, and one step of contrast and of gamma (brightness changes the
 // table as contrast does). A palette step is also followed by Restore Palette with memory to spare, which must
-// bring back the colours from before it.
-// A dither is left to the next paint unless "Decode to Screen" is off. Copy is looked at through a Paste with
-// memory to spare.
+// bring back the colours from before it. A dither is left to the next paint unless "Decode to Screen" is off.
+// Copy is looked at through a Paste with memory to spare.
 const Command kCommands[] = {
     {"Resize x 2", "", "menu Edit > Resize x 2", ""},
     {"Resize x 1/2", "", "menu Edit > Resize x 1/2", ""},
