@@ -393,12 +393,14 @@ bool expandRle(HGLOBAL& dib, std::string& why) {
 }
 
 // An option whose step changes the picture's plain rows where they lie.
-auto inPlace(void (*transform)(HGLOBAL)) {
+// `transform` is false when it had no memory for its work.
+auto inPlace(bool (*transform)(HGLOBAL)) {
     return [transform](const std::vector<std::string>&, Step& step, std::string&) {
         step.apply = [transform](HGLOBAL& dib, std::string& why) {
             if (!plainRows(dib, why)) return false;
-            transform(dib);
-            return true;
+            if (transform(dib)) return true;
+            why = transformFailure(dib);
+            return false;
         };
         return true;
     };
@@ -427,7 +429,10 @@ const std::vector<StepOption>& stepOptions() {
         {"--colors", 1, "N: reduce to the N colours (2 to 256) that best represent the picture", makeColors},
         {"--crop", 1, "X,Y,W,H: keep only this rectangle (clamped to the picture)", makeCrop},
         {"--mirror", 0, "exchange left and right", inPlace(MirrorDib)},
-        {"--flip", 0, "exchange top and bottom", inPlace(FlipDib)},
+        {"--flip", 0, "exchange top and bottom", inPlace([](HGLOBAL dib) {
+             FlipDib(dib);
+             return true;
+         })},
         {"--rotate", 0, "turn 90 degrees clockwise",
          [](const std::vector<std::string>&, Step& step, std::string&) {
              step.apply = [](HGLOBAL& dib, std::string& why) {

@@ -122,7 +122,11 @@ void AcceptPalette(HWND window) {
     DiscardSavedColors();
     BITMAPINFOHEADER form{};
     if (!GetDibHeader(ImageDib, &form)) return;
-    if (form.biCompression != BI_RGB && !RecaptureImageDib(BI_RGB, form.biBitCount)) return;
+    // RLE rows become plain rows first; without memory for them the picture stays, and the user is told.
+    if (form.biCompression != BI_RGB && !RecaptureImageDib(BI_RGB, form.biBitCount)) {
+        MessageAlert("No Memory Available!");
+        return;
+    }
 
     const DibRules rules{DibForm::kPlainIndexed, RowLengthFrom::kWidth, INT32_MAX, true};
     DibView view(ImageDib, rules);

@@ -6,6 +6,7 @@
 #include "palettes.h"
 #include "shell/document.h"
 #include "shell/gdi_objects.h"
+#include "shell/shell.h"
 
 HGLOBAL DisplayHeaderForImage(int16_t width, int16_t height) {
     auto* block = static_cast<const BYTE*>(GlobalLock(ImageDib));
@@ -43,21 +44,42 @@ int16_t AdoptDisplayInfo(HGLOBAL header) {
 
 void AdoptImageDibColors() {
     if (!ImageDib) return;
-    if (DisplayInfo == ImageDib) {
+    HGLOBAL header = HGLOBAL();
+    if (DisplayInfo != ImageDib) {
+        BITMAPINFOHEADER h{};
+        GetDibHeader(ImageDib, &h);
+        header = DisplayHeaderForImage(int16_t(h.biWidth), int16_t(h.biHeight));
+    }
+    if (header) {
+        AdoptDisplayInfo(header);
+    } else {
+        // The image's own header always describes its pixels: without memory for a header of its own, the
+        // display reads that one rather than a former header that may tell another size.
+        if (DisplayInfo != ImageDib) FreeDocumentBlock(DisplayInfo);
+        DisplayInfo = ImageDib;
+        DibPalColors = 0;
         HPALETTE former = ImagePalette;
         ImagePalette = PaletteFromDib(ImageDib);
         DeleteDocumentPalette(former);
-    } else {
+    }
+    // The gray display header describes the same pixels.
+    if (auto* gray = GrayInfo ? static_cast<BITMAPINFOHEADER*>(GlobalLock(GrayInfo)) : nullptr) {
         BITMAPINFOHEADER h{};
         GetDibHeader(ImageDib, &h);
-        HGLOBAL header = DisplayHeaderForImage(int16_t(h.biWidth), int16_t(h.biHeight));
-        // Without memory for it the former header stays.
-        if (!header) return;
-        AdoptDisplayInfo(header);
+        gray->biWidth = h.biWidth;
+        gray->biHeight = h.biHeight;
+        gray->biSizeImage = h.biSizeImage;
+        GlobalUnlock(GrayInfo);
     }
     if (DisplayBitmap) {
         DeleteDocumentBitmap(DisplayBitmap);
         DisplayBitmap = MakeDisplayBitmap(ImageDib, ImagePalette, DisplayInfo);
     }
     if (MainWindow) InvalidateRect(MainWindow, nullptr, FALSE);
+}
+
+void ResizeRefused(HWND window) {
+    AdoptImageDibColors();
+    FitWindowToImage(window);
+    MessageAlert("No Memory Available!");
 }

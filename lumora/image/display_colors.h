@@ -11,6 +11,10 @@ int16_t AdoptDisplayInfo(HGLOBAL header);
 // as opening a file does, when they no longer fit it. The window repaints.
 void AdoptImageDibColors();
 
+// A resize that could not be made: the display goes back to describing ImageDib's pixels, the window to
+// their size, and the user is told.
+void ResizeRefused(HWND window);
+
 // A new display header for ImageDib's colours at width x height. It keeps ImageDib's bit count, which a
 // header made from the colour count alone would not always do (16 colours in 8-bit pixels, 24 bits).
 HGLOBAL DisplayHeaderForImage(int16_t width, int16_t height);

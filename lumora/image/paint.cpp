@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dialogs/settings.h"
+#include "display_colors.h"
 #include "draw_from_file.h"
 #include "formats/gif_reader.h"
 #include "packed_dib.h"
@@ -60,7 +61,8 @@ void runDeferredDither(HWND window, HDC dc) {
     PendingResizeResult = ResizeDib(ImageDib, DeferredDither.width, DeferredDither.height, DeferredDither.colors,
                                     DeferredDither.count, dc, info);
     GlobalUnlock(DisplayInfo);
-    if (PendingResizeResult) {
+    const bool dithered = PendingResizeResult != HGLOBAL();
+    if (dithered) {
         // A display header that was the image's own block goes with it and describes the new pixels.
         bool shared = DisplayInfo == ImageDib;
         GlobalFree(ImageDib);
@@ -72,6 +74,11 @@ void runDeferredDither(HWND window, HDC dc) {
     DeferredDither.count = 0;
     if (QuitRequested) {
         DiscardDocument();
+        return;
+    }
+    if (!dithered) {
+        // The display header already tells the new size and colours; it goes back to the old pixels.
+        ResizeRefused(window);
         return;
     }
     makeDisplayBitmapIfWanted();

@@ -78,23 +78,29 @@ BYTE grayLevel(const RGBQUAD& c, int16_t levels) {
 
 }  // namespace
 
-void SaveColorTableOnce(HGLOBAL dib) {
-    if (SavedColorTable || !dib) return;
+bool SaveColorTableOnce(HGLOBAL dib) {
+    if (SavedColorTable || !dib) return true;
     auto* block = static_cast<const BYTE*>(GlobalLock(dib));
-    if (!block) return;
+    if (!block) return true;
     const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(block);
+    bool kept = true;
     if (GlobalSize(dib) >= 40 && h->biSize == 40 && ColorCount(h) != 0) {
         DWORD bytes = h->biSize + ColorTableBytes(h);
-        HGLOBAL copy = bytes <= GlobalSize(dib) ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes) : HGLOBAL();
-        if (void* to = copy ? GlobalLock(copy) : nullptr) {
-            std::memcpy(to, block, bytes);
-            GlobalUnlock(copy);
-            SavedColorTable = copy;
-        } else if (copy) {
-            GlobalFree(copy);
+        if (bytes <= GlobalSize(dib)) {
+            HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+            if (void* to = copy ? GlobalLock(copy) : nullptr) {
+                std::memcpy(to, block, bytes);
+                GlobalUnlock(copy);
+                SavedColorTable = copy;
+            } else {
+                if (copy) GlobalFree(copy);
+                kept = false;
+            }
         }
     }
     GlobalUnlock(dib);
+    if (!kept) MessageAlert("No Memory Available!");
+    return kept;
 }
 
 void DiscardSavedColors() {
@@ -122,7 +128,7 @@ void RestorePalette(HWND window, HGLOBAL dib) {
 
 void GrayPalette(HWND window, HGLOBAL dib, int16_t levels) {
     AdjustChannels = 7;
-    SaveColorTableOnce(dib);
+    if (!SaveColorTableOnce(dib)) return;
     ColorTable table(dib);
     if (!table.usable() || levels < 2) return;
     for (UINT i = 0; i < table.count(); ++i) {
@@ -133,7 +139,7 @@ void GrayPalette(HWND window, HGLOBAL dib, int16_t levels) {
 }
 
 void BrightnessStep(HWND window, HGLOBAL dib, int16_t delta, int16_t mask) {
-    SaveColorTableOnce(dib);
+    if (!SaveColorTableOnce(dib)) return;
     ColorTable table(dib);
     if (!table.usable()) return;
     for (UINT i = 0; i < table.count(); ++i)
@@ -142,7 +148,7 @@ void BrightnessStep(HWND window, HGLOBAL dib, int16_t delta, int16_t mask) {
 }
 
 void ContrastStep(HWND window, HGLOBAL dib, int16_t step, int16_t mask) {
-    SaveColorTableOnce(dib);
+    if (!SaveColorTableOnce(dib)) return;
     ColorTable table(dib);
     if (!table.usable()) return;
     float k = float(int32_t(step) * step * 0.01);
@@ -160,7 +166,7 @@ void ContrastStep(HWND window, HGLOBAL dib, int16_t step, int16_t mask) {
 }
 
 void GammaPalette(HWND window, HGLOBAL dib, float gamma, int16_t mask) {
-    SaveColorTableOnce(dib);
+    if (!SaveColorTableOnce(dib)) return;
     ColorTable table(dib);
     if (!table.usable()) return;
     GammaMapColors(int(table.count()), gamma, mask, table.colors(), table.colors());

@@ -7,8 +7,10 @@
 // The "Gamma Adjust" value of the image-adjustment dialog.
 extern float PaletteGamma;
 
-// Keeps a copy of the dib's header and colour table as SavedColorTable, unless one is kept already.
-void SaveColorTableOnce(HGLOBAL dib);
+// Keeps a copy of the dib's header and colour table as SavedColorTable, unless one is kept already. False
+// only when the copy could not be made for lack of memory (after "No Memory Available!"): the table must then
+// stay as it is, or Restore Palette could not bring it back.
+bool SaveColorTableOnce(HGLOBAL dib);
 // Drops the saved colour table: a dithering resize gives the picture a palette of its own.
 void DiscardSavedColors();
 // Puts the saved colour table back and drops the copy; nothing without one.

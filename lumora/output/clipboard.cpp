@@ -108,31 +108,27 @@ void adoptPastedPicture() {
     DisplayInfo = ImageDib;
 }
 
-void pasteNoMemory() {
-    ImageLoaded = 0;
-    MessageAlert("No Memory Available!");
-}
+// A picture the clipboard offers that cannot be taken for lack of memory: the document stays as it was.
+void pasteNoMemory() { MessageAlert("No Memory Available!"); }
 
 // Paste of the clipboard's DIB. False when the clipboard holds none the document can take, with the document
-// untouched.
+// untouched; one that cannot be copied for lack of memory is told and leaves the document as it was too.
 bool pasteDib(HWND window) {
     if (!IsClipboardFormatAvailable(CF_DIB) || !OpenClipboard(window)) return false;
     HGLOBAL dib = HGLOBAL(GetClipboardData(CF_DIB));
-    HGLOBAL copy;
-    if (!dib || copyClipboardDib(dib, copy) == Copied::kUnusable) {
+    HGLOBAL copy = HGLOBAL();
+    // A DIB offered and not handed over: its owner had no memory to render it. The display's bitmap of it
+    // is not taken instead, as it may hold fewer colours.
+    const Copied copied = dib ? copyClipboardDib(dib, copy) : Copied::kNoMemory;
+    if (copied != Copied::kDone) {
         CloseClipboard();
-        return false;
+        if (copied == Copied::kNoMemory) pasteNoMemory();
+        return copied == Copied::kNoMemory;
     }
     HPALETTE palette = HPALETTE(GetClipboardData(CF_PALETTE));
     ReopenEnabled = 0;
     DiscardDocument();
-    ImageDibCompressed = 0;
     ImageDib = copy;
-    if (!ImageDib) {
-        pasteNoMemory();
-        CloseClipboard();
-        return true;
-    }
     BITMAPINFOHEADER h{};
     GetDibHeader(ImageDib, &h);
     ImageDibCompressed = h.biCompression != BI_RGB ? 1 : 0;
@@ -147,26 +143,34 @@ void pasteBitmap(HWND window) {
     if (!OpenClipboard(window)) return;
     HBITMAP bitmap = HBITMAP(GetClipboardData(CF_BITMAP));
     if (!bitmap) {
+        // A bitmap offered and not handed over: its owner had no memory to render it.
+        const bool offered = IsClipboardFormatAvailable(CF_BITMAP);
         CloseClipboard();
+        if (offered) pasteNoMemory();
         return;
     }
-    HPALETTE palette = HPALETTE(GetClipboardData(CF_PALETTE));
-    DiscardDocument();
-    ReopenEnabled = 0;
-    if (palette) {
-        ImagePalette = CopyPaletteHandle(palette);
+    HPALETTE clipboardPalette = HPALETTE(GetClipboardData(CF_PALETTE));
+    HPALETTE palette;
+    if (clipboardPalette) {
+        palette = CopyPaletteHandle(clipboardPalette);
     } else {
         HDC screen = GetDC(HWND());
-        ImagePalette = SystemPaletteCopy(screen, int16_t(BitmapColorCount(bitmap)));
+        palette = SystemPaletteCopy(screen, int16_t(BitmapColorCount(bitmap)));
         ReleaseDC(HWND(), screen);
     }
-    ImageDibCompressed = 0;
-    ImageDib = CaptureDibFromBitmap(bitmap, BI_RGB, 0, ImagePalette);
-    if (!ImageDib) {
-        pasteNoMemory();
+    // The copy is made before the document goes, so a copy that fails leaves the picture shown.
+    HGLOBAL dib = CaptureDibFromBitmap(bitmap, BI_RGB, 0, palette);
+    if (!dib) {
+        DeleteDocumentPalette(palette);
         CloseClipboard();
+        pasteNoMemory();
         return;
     }
+    DiscardDocument();
+    ReopenEnabled = 0;
+    ImagePalette = palette;
+    ImageDibCompressed = 0;
+    ImageDib = dib;
     adoptPastedPicture();
     if (UseDisplayBitmaps && !DIBOnly) DisplayBitmap = MakeDisplayBitmap(ImageDib, ImagePalette, ImageDib);
     FitWindowToImage(window);

@@ -22,13 +22,16 @@ namespace {
 constexpr int32_t kLargestSide = 32767;
 
 // The common start of every frame: an RLE picture becomes plain rows first, and the display bitmap goes.
-// False when there is nothing to transform.
+// False when there is nothing to transform, or no memory for the plain rows (which is told).
 bool prepare() {
     if (!ImageDib) return false;
     if (ImageDibCompressed) {
         BITMAPINFOHEADER h{};
         GetDibHeader(ImageDib, &h);
-        if (!RecaptureImageDib(BI_RGB, h.biBitCount)) return false;
+        if (!RecaptureImageDib(BI_RGB, h.biBitCount)) {
+            MessageAlert("No Memory Available!");
+            return false;
+        }
     }
     DeleteDocumentBitmap(DisplayBitmap);
     return true;
@@ -66,22 +69,17 @@ void targetSize(const BITMAPINFOHEADER& h, int16_t factor, int16_t divide, int32
     }
 }
 
-// Only the document's pixels were not replaced: the display goes back to describing them.
-void resizeFailed(HWND window) {
-    AdoptImageDibColors();
-    FitWindowToImage(window);
-    MessageAlert("No Memory Available!");
-}
-
-// Trim and rotate: `transform` makes the new picture, or 0 to leave it as it is.
+// Trim and rotate: `transform` makes the new picture, or 0 to leave it as it is; it sets its argument when
+// the 0 is for lack of memory, which is told.
 template <typename Transform>
 void replacingFrame(HWND window, Transform transform) {
     if (!prepare()) return;
     if (DisplayInfo == ImageDib) DisplayInfo = 0;
     HGLOBAL result;
+    bool noMemory = false;
     {
         WaitCursor wait;
-        result = transform();
+        result = transform(noMemory);
     }
     SetRectEmpty(&SelectionRect);
     if (result) {
@@ -97,19 +95,22 @@ void replacingFrame(HWND window, Transform transform) {
     }
     remakeDisplayBitmap();
     FitWindowToImage(window);
+    if (noMemory) MessageAlert("No Memory Available!");
 }
 
-// Mirror and flip work in place; the size stays.
+// Mirror and flip work in place; the size stays. `transform` is false when it had no memory, which is told.
 template <typename Transform>
 void inPlaceFrame(HWND window, Transform transform) {
     if (!prepare()) return;
+    bool done;
     {
         WaitCursor wait;
-        transform(ImageDib);
+        done = transform(ImageDib);
     }
     SetRectEmpty(&SelectionRect);
     remakeDisplayBitmap();
     InvalidateRect(window, nullptr, FALSE);
+    if (!done) MessageAlert("No Memory Available!");
 }
 
 }  // namespace
@@ -134,12 +135,11 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
 
     HGLOBAL header = HGLOBAL();
     const bool shared = !DisplayInfo || DisplayInfo == ImageDib;
-    if (colors) {
-        header = MakeDibHeader(width, height, colors, UINT(count));
-        if (!header) return;
-    } else if (shared) {
-        header = DisplayHeaderForImage(width, height);
-        if (!header) return;
+    if (colors) header = MakeDibHeader(width, height, colors, UINT(count));
+    else if (shared) header = DisplayHeaderForImage(width, height);
+    if ((colors || shared) && !header) {
+        MessageAlert("No Memory Available!");
+        return;
     }
     if (header) {
         if (DecodeToScreen) {
@@ -188,7 +188,7 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
     ImageLoaded = 1;
     if (!resized) {
         if (wait) wait->Restore();
-        resizeFailed(window);
+        ResizeRefused(window);
         remakeDisplayBitmap();
         return;
     }
@@ -202,13 +202,27 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
 }
 
 void TrimImage(HWND window) {
-    replacingFrame(window, [] { return ClipDib(ImageDib, &SelectionRect); });
+    replacingFrame(window, [](bool& noMemory) {
+        HGLOBAL result = ClipDib(ImageDib, &SelectionRect);
+        // ClipDib leaves a selection with area, clamped to the picture, only when it was short of memory.
+        noMemory = !result && !IsRectEmpty(&SelectionRect);
+        return result;
+    });
 }
 
 void RotateImage(HWND window) {
-    replacingFrame(window, [] { return RotateDib(ImageDib); });
+    replacingFrame(window, [](bool& noMemory) {
+        HGLOBAL result = RotateDib(ImageDib);
+        noMemory = !result;
+        return result;
+    });
 }
 
 void MirrorImage(HWND window) { inPlaceFrame(window, MirrorDib); }
 
-void FlipImage(HWND window) { inPlaceFrame(window, FlipDib); }
+void FlipImage(HWND window) {
+    inPlaceFrame(window, [](HGLOBAL dib) {
+        FlipDib(dib);
+        return true;
+    });
+}

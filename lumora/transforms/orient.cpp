@@ -6,15 +6,15 @@
 #include "dib_view.h"
 #include "image/packed_dib.h"
 
-void MirrorDib(HGLOBAL dib) {
+bool MirrorDib(HGLOBAL dib) {
     DibView v(dib, DibRules{});
-    if (!v) return;
+    if (!v) return false;
     // Rows may be wider than a local block allows; the buffer comes from global memory.
     HGLOBAL bufferHandle = GlobalAlloc(GMEM_MOVEABLE, v.rowLength);
     auto* buffer = static_cast<BYTE*>(GlobalLock(bufferHandle));
     if (!buffer) {
         if (bufferHandle) GlobalFree(bufferHandle);
-        return;
+        return false;
     }
     const int32_t w = v.width;
     for (int32_t y = 0; y < v.height; ++y) {
@@ -39,6 +39,7 @@ void MirrorDib(HGLOBAL dib) {
     }
     GlobalUnlock(bufferHandle);
     GlobalFree(bufferHandle);
+    return true;
 }
 
 void FlipDib(HGLOBAL dib) {

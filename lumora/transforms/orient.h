@@ -3,8 +3,8 @@
 
 #include "windows.h"
 
-// Reverses every row in place; does nothing when the row buffer cannot be had.
-void MirrorDib(HGLOBAL dib);
+// Reverses every row in place; false, with nothing changed, when the row buffer cannot be had.
+bool MirrorDib(HGLOBAL dib);
 // Reverses the order of the rows in place.
 void FlipDib(HGLOBAL dib);
 // A new DIB holding the picture turned 90 degrees clockwise, or 0 when memory is short.

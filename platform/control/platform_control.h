@@ -36,6 +36,13 @@ int PlatformLiveLocalBlocks();
 // The sizes of the global allocations the budget refused since the last call, oldest first (at most 64);
 // refused growth of a block (GlobalReAlloc) and refused reservations count as well.
 std::vector<DWORD> PlatformTakeRefusedAllocations();
+// The same refusals with the bytes each one would have brought the budgeted total to: a budget of at least
+// `total` lets that allocation through.
+struct PlatformRefusal {
+    DWORD size = 0;
+    uint64_t total = 0;
+};
+std::vector<PlatformRefusal> PlatformTakeRefusals();
 // Reads a byte count: a decimal number, optionally followed by K, M or G (binary multiples). False for
 // anything else.
 bool PlatformParseByteCount(const std::string& text, uint64_t& bytes);

@@ -25,7 +25,7 @@ struct Heap {
     common::HandleTable<Block> blocks;
     uint64_t bytes = 0;
     bool budgeted = false;
-    std::vector<DWORD> refused;  // sizes the budget turned down, for tests
+    std::vector<PlatformRefusal> refused;  // what the budget turned down, for tests
 
     explicit Heap(bool counted) : budgeted(counted) {}
     Heap(const Heap&) = delete;
@@ -46,7 +46,7 @@ struct Heap {
     uint16_t alloc(DWORD size, UINT flags, DWORD maxSize) {
         if (size > maxSize) return 0;
         if (!withinBudget(size)) {
-            noteRefusal(size);
+            noteRefusal(size, size);
             return 0;
         }
         // Even a 0-byte block gets storage so that a lock yields a valid pointer. Zeroed blocks come from
@@ -64,8 +64,10 @@ struct Heap {
         return handle;
     }
 
-    void noteRefusal(uint64_t size) {
-        if (refused.size() < 64) refused.push_back(DWORD(std::min<uint64_t>(size, 0xFFFFFFFF)));
+    // `extra` is what the request adds to the bytes in use: less than `size` for a block that grows.
+    void noteRefusal(uint64_t size, uint64_t extra) {
+        if (refused.size() < 64)
+            refused.push_back(PlatformRefusal{DWORD(std::min<uint64_t>(size, 0xFFFFFFFF)), bytes + ReservedBytes + extra});
     }
 
     bool realloc(uint16_t handle, DWORD size, UINT flags, DWORD maxSize) {
@@ -74,7 +76,7 @@ struct Heap {
         if (flags & GMEM_MODIFY) return true;
         if (size > maxSize) return false;
         if (size > b->size && !withinBudget(size - b->size)) {
-            noteRefusal(size);
+            noteRefusal(size, size - b->size);
             return false;
         }
         if (b->locks > 0) {
@@ -191,10 +193,16 @@ uint64_t PlatformGlobalBytesInUse() { return globalHeap().bytes + ReservedBytes;
 int PlatformLiveGlobalBlocks() { return globalHeap().blocks.size(); }
 int PlatformLiveLocalBlocks() { return localHeap().blocks.size(); }
 
-std::vector<DWORD> PlatformTakeRefusedAllocations() {
-    std::vector<DWORD> out;
+std::vector<PlatformRefusal> PlatformTakeRefusals() {
+    std::vector<PlatformRefusal> out;
     out.swap(globalHeap().refused);
     return out;
+}
+
+std::vector<DWORD> PlatformTakeRefusedAllocations() {
+    std::vector<DWORD> sizes;
+    for (const PlatformRefusal& r : PlatformTakeRefusals()) sizes.push_back(r.size);
+    return sizes;
 }
 
 bool PlatformParseByteCount(const std::string& text, uint64_t& bytes) {
@@ -223,7 +231,7 @@ bool PlatformMemoryReservation::Reserve(uint64_t bytes) {
     Release();
     Heap& heap = globalHeap();
     if (!heap.withinBudget(bytes)) {
-        heap.noteRefusal(bytes);
+        heap.noteRefusal(bytes, bytes);
         return false;
     }
     ReservedBytes += bytes;

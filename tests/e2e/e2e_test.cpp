@@ -3,8 +3,6 @@
 // LUMORA_UPDATE_TRANSCRIPTS=1 writes the transcripts (and missing golden pictures) instead, LUMORA_UPDATE_GOLDEN=1
 // the missing and differing golden pictures; review them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,8 @@
 #include "edit_hooks.h"
 #include "golden.h"
 #include "image/packed_dib.h"
+#include "isolated_run.h"
+#include "memory_hook.h"
 #include "platform_control.h"
 #include "resources/command_ids.h"
 #include "scoped_state.h"
@@ -161,57 +161,6 @@ bool RealModeHook(const std::vector<std::string>&, std::string& output) {
         return false;
     }
     PlatformConfig().realMode = true;
-    return true;
-}
-
-// "hook memory FREE|off": global memory is limited to what is in use now and FREE bytes more (as
-// LUMORA_MEMORY_BUDGET limits it from the start); "off" lifts the limit. "hook memory" lists the sizes of the
-// allocations the limit refused since the last look.
-bool MemoryHook(const std::vector<std::string>& args, std::string& output) {
-    if (args.empty()) {
-        output = "refused:";
-        for (DWORD size : PlatformTakeRefusedAllocations()) output += " " + std::to_string(size);
-        return true;
-    }
-    if (args.size() != 1) {
-        output = "hook memory [FREE|off]";
-        return false;
-    }
-    PlatformTakeRefusedAllocations();
-    PlatformSetMemoryBudget(args[0] == "off" ? 0 : PlatformGlobalBytesInUse() + std::strtoull(args[0].c_str(), nullptr, 10));
-    return true;
-}
-
-// Runs one script in a child process, so every run starts with the program's state as a new process has it.
-bool RunIsolated(const std::string& script, const ScriptOptions& options, std::string& transcript, bool& ok) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return false;
-    pid_t pid = ::fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        ScriptResult r = RunScript(script, options);
-        std::string text = (r.ok ? "1" : "0") + r.transcript;
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::write(pipeFds[1], text.data() + done, text.size() - done);
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        ::close(pipeFds[1]);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return false;
-    ok = text[0] == '1';
-    transcript = text.substr(1);
     return true;
 }
 

@@ -149,9 +149,9 @@ TEST(Rotate, ShortOfMemoryLeavesTheImage) {
     {
         testsupport::ScopedMemoryBudget budget(PlatformGlobalBytesInUse() + 100);
         EXPECT_FALSE(RotateDib(dib));
-        MirrorDib(dib);  // its row buffer fits in 100 bytes
+        EXPECT_TRUE(MirrorDib(dib));  // its row buffer fits in 100 bytes
         budget.Set(PlatformGlobalBytesInUse() + 10);
-        MirrorDib(dib);  // no room for the row buffer: nothing happens
+        EXPECT_FALSE(MirrorDib(dib));  // no room for the row buffer: nothing happens
     }
     HGLOBAL mirrored =
         MakeDib(50, 40, 8, dibtest::DistinctColors(256), [](int x, int y) { return Value(8, 49 - x, y); });

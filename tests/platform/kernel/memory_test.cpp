@@ -66,6 +66,34 @@ TEST(GlobalMemory, BudgetMakesAllocationsFail) {
     GlobalFree(c);
 }
 
+// Each refusal tells the total a budget must allow for it: the bytes in use and what the request adds (for
+// growth only the growth), so a budget of that total lets the same request through.
+TEST(GlobalMemory, RefusalsTellTheBudgetThatLetsThemThrough) {
+    const uint64_t base = PlatformGlobalBytesInUse();
+    PlatformSetMemoryBudget(base + 1000);
+    PlatformTakeRefusals();
+    HGLOBAL a = GlobalAlloc(GHND, 600);
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(GlobalAlloc(GHND, 700));
+    EXPECT_FALSE(GlobalReAlloc(a, 2000, GHND));
+    {
+        PlatformMemoryReservation r;
+        EXPECT_FALSE(r.Reserve(500));
+    }
+    const std::vector<PlatformRefusal> refused = PlatformTakeRefusals();
+    ASSERT_EQ(refused.size(), 3u);
+    const PlatformRefusal expected[] = {{700, base + 1300}, {2000, base + 2000}, {500, base + 1100}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(refused[i].size, expected[i].size) << i;
+        EXPECT_EQ(refused[i].total, expected[i].total) << i;
+    }
+    PlatformSetMemoryBudget(refused[1].total);
+    EXPECT_TRUE(GlobalReAlloc(a, 2000, GHND));
+    EXPECT_TRUE(PlatformTakeRefusals().empty());
+    PlatformSetMemoryBudget(0);
+    GlobalFree(a);
+}
+
 TEST(GlobalMemory, BudgetTexts) {
     const struct {
         const char* text;
