@@ -117,9 +117,12 @@ bool pasteDib(HWND window) {
     if (!IsClipboardFormatAvailable(CF_DIB) || !OpenClipboard(window)) return false;
     HGLOBAL dib = HGLOBAL(GetClipboardData(CF_DIB));
     HGLOBAL copy = HGLOBAL();
-    // A DIB offered and not handed over: its owner had no memory to render it. The display's bitmap of it
-    // is not taken instead, as it may hold fewer colours.
-    const Copied copied = dib ? copyClipboardDib(dib, copy) : Copied::kNoMemory;
+    // A DIB offered by a window of ours and not handed over: it had no memory to render it. The display's
+    // bitmap of it is not taken instead, as it may hold fewer colours. One another program offered and did not
+    // deliver leaves the document as it is, and the bitmap is tried.
+    const Copied copied = dib                  ? copyClipboardDib(dib, copy)
+                          : GetClipboardOwner() ? Copied::kNoMemory
+                                                : Copied::kUnusable;
     if (copied != Copied::kDone) {
         CloseClipboard();
         if (copied == Copied::kNoMemory) pasteNoMemory();
@@ -143,8 +146,8 @@ void pasteBitmap(HWND window) {
     if (!OpenClipboard(window)) return;
     HBITMAP bitmap = HBITMAP(GetClipboardData(CF_BITMAP));
     if (!bitmap) {
-        // A bitmap offered and not handed over: its owner had no memory to render it.
-        const bool offered = IsClipboardFormatAvailable(CF_BITMAP);
+        // A bitmap offered by a window of ours and not handed over: it had no memory to render it.
+        const bool offered = IsClipboardFormatAvailable(CF_BITMAP) && GetClipboardOwner();
         CloseClipboard();
         if (offered) pasteNoMemory();
         return;
