@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs each fuzz target of a build for a fixed time, seeded from the conformance corpus (pictures for the
-# image targets, the INI files of the tree for the profile target). A crash stops the run with the input
-# saved in the build's fuzz-crashes folder.
+# image targets, the INI files of the tree for the profile target) and from the target's kept inputs
+# (tests/fuzz/inputs/<target>/). A crash stops the run with the input saved in the build's fuzz-crashes folder.
 #   scripts/fuzz.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +25,7 @@ printf '[Options]\r\nScreenGamma=2.2\r\nCleanBg=yes\r\n\r\n[extensions]\r\nbmp=l
 for target in load_fuzz write_fuzz transform_fuzz resize_fuzz profile_fuzz; do
   seeds=("$work/pictures")
   [ "$target" = profile_fuzz ] && seeds=("$work/profiles")
+  [ -d "tests/fuzz/inputs/$target" ] && seeds+=("tests/fuzz/inputs/$target")
   mkdir -p "$work/$target"
   echo "== $target: $seconds s"
   "$build/$target" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 -print_final_stats=1 \
