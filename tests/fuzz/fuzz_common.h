@@ -38,12 +38,15 @@ inline std::string WriteInput(const char* tag, const uint8_t* data, size_t size)
     return path;
 }
 
-// The input read as a picture, as the converter reads it (GIF pixels decoded into memory); 0 when refused.
+// The input read as a picture, as the converter reads it (GIF pixels decoded into memory); 0 when refused. The
+// file goes once read: each fuzzing process and each replayed input would leave one behind.
 inline HGLOBAL LoadInput(const char* tag, const uint8_t* data, size_t size, std::string& path) {
     SetUpPlatform();
     DecodeToScreen = 0;
     path = WriteInput(tag, data, size);
-    return LoadImageFile(path.c_str());
+    HGLOBAL dib = LoadImageFile(path.c_str());
+    std::remove(path.c_str());
+    return dib;
 }
 
 // True when the picture has more pixels than a target spends time on: the work past reading grows with the

@@ -2,6 +2,7 @@
 // picture. Pixels are compared as RGB, the form the converter writes; the writers may change the depth (PCX
 // stores 4-bit pictures in 8 bits) and pad the colour table with black (GIF to a power of two, PCX to 256),
 // and neither changes what a pixel shows: an index behind the source's table reads as black there too.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (WriteGifFile(out.c_str(), dib)) readBack(out, dib, source);
     if (WritePcxFile(out.c_str(), dib)) readBack(out, dib, source);
     if (WriteBmpFile(out.c_str(), dib)) readBack(out, dib, source);
+    // Written pictures reach megabytes, and the folder may be memory.
+    std::remove(out.c_str());
     GlobalFree(dib);
     return 0;
 }
