@@ -1,6 +1,6 @@
 // Replays the kept inputs of one fuzz target, built with the target's source and GoogleTest in place of
-// libFuzzer: each file of LUMORA_FUZZ_INPUTS is a test named after it. The target itself checks what it was
-// written to check and aborts on a fault; the sanitizer build adds overruns, leaks and undefined behaviour.
+// libFuzzer: each file of LUMORA_FUZZ_INPUTS is a test named after it. The target makes its own checks and
+// aborts on a fault; the sanitizer build adds overruns, leaks and undefined behaviour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
