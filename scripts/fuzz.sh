@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs each fuzz target of a build for a fixed time, seeded from the conformance corpus (pictures for the
-# image targets, the INI files of the tree for the profile target). A crash stops the run with the input
-# saved in the build's fuzz-crashes folder.
+# image targets, the INI files of the tree for the profile target) and from the target's kept inputs
+# (tests/fuzz/inputs/<target>/). A crash stops the run with the input saved in the build's fuzz-crashes folder.
 #   scripts/fuzz.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,13 +22,14 @@ if [ -d "$corpus" ]; then
 fi
 cp samples/* "$work/pictures/" 2>/dev/null || true
 printf '[Options]\r\nScreenGamma=2.2\r\nCleanBg=yes\r\n\r\n[extensions]\r\nbmp=lumora.exe ^.bmp\r\n' > "$work/profiles/seed.ini"
-for target in load_fuzz write_fuzz transform_fuzz profile_fuzz; do
-  seeds="$work/pictures"
-  [ "$target" = profile_fuzz ] && seeds="$work/profiles"
+for target in load_fuzz write_fuzz transform_fuzz resize_fuzz profile_fuzz; do
+  seeds=("$work/pictures")
+  [ "$target" = profile_fuzz ] && seeds=("$work/profiles")
+  [ -d "tests/fuzz/inputs/$target" ] && seeds+=("tests/fuzz/inputs/$target")
   mkdir -p "$work/$target"
   echo "== $target: $seconds s"
   "$build/$target" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-crashes/$target-" "$work/$target" "$seeds" 2>&1 |
+    -artifact_prefix="$build/fuzz-crashes/$target-" "$work/$target" "${seeds[@]}" 2>&1 |
     grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR|SUMMARY)' || true
   # A slow input is kept for a look but fails nothing: crashes, leaks, timeouts and memory overruns do.
   failing=$(ls "$build/fuzz-crashes/$target-"* 2>/dev/null | grep -v -- "-slow-unit-" || true)

@@ -10,14 +10,8 @@
 
 namespace {
 
-RgbPicture rgbOf(HGLOBAL dib) {
-    RgbPicture picture;
-    std::string why;
-    if (!DibToRgb(dib, picture, why)) std::abort();  // a transform's result is a picture like its source
-    return picture;
-}
-
-const uint8_t* at(const RgbPicture& p, int x, int y) { return &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3]; }
+using fuzzing::PixelAt;
+using fuzzing::RgbOfResult;
 
 bool samePixel(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
@@ -29,34 +23,28 @@ void expectMapping(const RgbPicture& source, const RgbPicture& result, int width
         for (int x = 0; x < width; ++x) {
             int sx = 0, sy = 0;
             from(x, y, sx, sy);
-            if (!samePixel(at(result, x, y), at(source, sx, sy))) std::abort();
+            if (!samePixel(PixelAt(result, x, y), PixelAt(source, sx, sy))) std::abort();
         }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string in;
-    HGLOBAL dib = fuzzing::LoadInput("transform-in", data, size, in);
-    if (!dib) return 0;
-    // Transforms take plain rows (run-length pictures are expanded before them); huge ones would cost the run.
     RgbPicture source;
-    std::string why;
-    if (fuzzing::MorePixelsThan(dib, 1u << 20) || !DibToRgb(dib, source, why)) {
-        GlobalFree(dib);
-        return 0;
-    }
+    HGLOBAL dib = fuzzing::LoadPlainPicture("transform-in", data, size, 1u << 20, source);
+    if (!dib) return 0;
     const int w = source.width, h = source.height;
 
     MirrorDib(dib);
-    expectMapping(source, rgbOf(dib), w, h, [&](int x, int y, int& sx, int& sy) { sx = w - 1 - x, sy = y; });
+    expectMapping(source, RgbOfResult(dib), w, h, [&](int x, int y, int& sx, int& sy) { sx = w - 1 - x, sy = y; });
     MirrorDib(dib);
     FlipDib(dib);
-    expectMapping(source, rgbOf(dib), w, h, [&](int x, int y, int& sx, int& sy) { sx = x, sy = h - 1 - y; });
+    expectMapping(source, RgbOfResult(dib), w, h, [&](int x, int y, int& sx, int& sy) { sx = x, sy = h - 1 - y; });
     FlipDib(dib);
     if (HGLOBAL turned = RotateDib(dib)) {
         // Clockwise: the left column, read from the bottom, becomes the top row.
-        expectMapping(source, rgbOf(turned), h, w, [&](int x, int y, int& sx, int& sy) { sx = y, sy = h - 1 - x; });
+        expectMapping(source, RgbOfResult(turned), h, w,
+                      [&](int x, int y, int& sx, int& sy) { sx = y, sy = h - 1 - x; });
         GlobalFree(turned);
     }
     GlobalFree(dib);
