@@ -298,6 +298,7 @@ TEST(Program, ClipboardIsSharedWithOtherXPrograms) {
 #endif
 }
 
+#ifdef LUMORA_PROGRAM
 // Two X clients that leave a transfer in pieces (INCR) midway, run as `python3 quitter.py DIR ROLE`. As "owner"
 // it owns the clipboard offering image/png and answers a request for it with INCR, then sends no piece; it
 // writes DIR/owner once it owns the clipboard and DIR/stalled once it has answered. As "requestor" it asks for
@@ -360,6 +361,7 @@ while True:
     x.XSendEvent(d, requestor, 0, 0, reply)
     x.XFlush(d)
 )";
+#endif
 
 // Pictures larger than the X server's largest request cross the clipboard in pieces (INCR) both ways, with
 // their exact pixels: a 2000 x 1500 RGB picture copied in Lumora (9 MB as image/bmp, some 3 MB as image/png,
