@@ -368,23 +368,39 @@ while True:
 )";
 
 // A clipboard manager, run as `python3 manager.py DIR`: it owns CLIPBOARD_MANAGER (writing DIR/manager once it
-// does); asked for SAVE_TARGETS, it reads the clipboard's TARGETS and image/png from its owner, takes CLIPBOARD
-// itself and answers, writing DIR/saved with the number of bytes kept; then it offers image/png to others.
-constexpr const char* kManager = R"(clipboard, manager, save, targets, png, prop = (atom(n) for n in (
-    b"CLIPBOARD", b"CLIPBOARD_MANAGER", b"SAVE_TARGETS", b"TARGETS", b"image/png", b"KEPT"))
+// does); asked for SAVE_TARGETS, it reads the clipboard's TARGETS and image/png from its owner (in pieces when
+// the owner sends INCR), takes CLIPBOARD itself and answers, writing DIR/saved; then it offers image/png.
+constexpr const char* kManager = R"(clipboard, manager, save, targets, png, incr, prop = (atom(n) for n in (
+    b"CLIPBOARD", b"CLIPBOARD_MANAGER", b"SAVE_TARGETS", b"TARGETS", b"image/png", b"INCR", b"KEPT"))
 e = (L * 24)()
-def fetch(target):  # the owner's data in `target`, None when refused
-    x.XConvertSelection(d, clipboard, target, prop, w, 0)
-    while True:
-        x.XNextEvent(d, e)
-        if e[0] & 0xFFFFFFFF == 31:  # SelectionNotify
-            break
-    if e[7] == 0:
-        return None
+x.XSelectInput(d, w, 1 << 22)  # PropertyChangeMask: the pieces of INCR come as new values
+def take():  # the property's type and bytes, deleted once read
     kind, fmt, count, after, data = W(), I(), W(), W(), ctypes.POINTER(ctypes.c_ubyte)()
     x.XGetWindowProperty(d, w, prop, 0, 1 << 24, 1, 0, ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(count),
                          ctypes.byref(after), ctypes.byref(data))
-    return bytes(data[:count.value * (8 if fmt.value == 32 else fmt.value // 8)])
+    return kind.value, bytes(data[:count.value * (8 if fmt.value == 32 else fmt.value // 8)])
+def next_event(kind):
+    while True:
+        x.XNextEvent(d, e)
+        if e[0] & 0xFFFFFFFF == kind:
+            return
+def fetch(target):  # the owner's data in `target`, None when refused
+    x.XConvertSelection(d, clipboard, target, prop, w, 0)
+    next_event(31)  # SelectionNotify
+    if e[7] == 0:
+        return None
+    kind, data = take()
+    if kind != incr:
+        return data
+    data = b""
+    while True:
+        next_event(28)  # PropertyNotify: a new value of the property is the next piece
+        if e[5] != prop or e[7] & 0xFFFFFFFF != 0:
+            continue
+        piece = take()[1]
+        if not piece:
+            return data
+        data += piece
 x.XSetSelectionOwner(d, manager, w, 0)
 x.XFlush(d)
 open(sys.argv[1] + "/manager", "w").close()
@@ -400,8 +416,7 @@ while True:
         atoms = [int.from_bytes(offered[i:i + 8], "little") for i in range(0, len(offered), 8)]
         kept = fetch(png) if png in atoms else None
         x.XSetSelectionOwner(d, clipboard, w, 0)
-        with open(sys.argv[1] + "/saved", "w") as f:
-            f.write(str(len(kept or b"")))
+        open(sys.argv[1] + "/saved", "w").close()
     elif selection == clipboard and target == targets and kept:
         x.XChangeProperty(d, requestor, reqprop, 4, 32, 0, (L * 2)(targets, png), 2)
     elif selection == clipboard and target == png and kept:
@@ -488,8 +503,9 @@ TEST(Program, LargePicturesCrossTheClipboardInPieces) {
 
 
 // A picture copied in Lumora stays on the clipboard after Lumora ends (closed with Alt+F4) when a clipboard
-// manager runs: the manager takes it over and xclip reads its exact pixels from it. Without a manager, Lumora
-// ends all the same.
+// manager runs: the manager takes it over and xclip reads its exact pixels from it, for a small picture and for
+// one larger than a piece (its PNG goes to the manager in pieces, INCR). Without a manager, Lumora ends all the
+// same.
 TEST(Program, ClipboardManagerKeepsTheCopiedPictureAfterTheEnd) {
 #ifndef LUMORA_PROGRAM
     GTEST_SKIP() << "built without the SDL host";
@@ -498,8 +514,15 @@ TEST(Program, ClipboardManagerKeepsTheCopiedPictureAfterTheEnd) {
         GTEST_SKIP() << "xvfb-run, xdotool, xclip, convert or python3 is missing";
     testsupport::TempDir dir;
     const std::string d = ShellQuote(dir.path().string());
-    const std::string sunset = ShellQuote(std::string(LUMORA_SOURCE_DIR) + "/samples/sunset.bmp");
-    ASSERT_EQ(testsupport::RunCommand("convert " + sunset + " PNG24:" + d + "/sunset.png"), 0);
+    const std::string samples = std::string(LUMORA_SOURCE_DIR) + "/samples/";
+    // Noise keeps the larger picture's PNG from packing below a piece (256 KiB at most).
+    const std::vector<std::string> makes = {
+        "convert " + ShellQuote(samples + "sunset.bmp") + " BMP3:" + d + "/small.bmp",
+        "convert " + ShellQuote(samples + "harbour.bmp") + " -resize 720x480 -seed 7 -attenuate 0.5 +noise Uniform "
+            "-type TrueColor BMP3:" + d + "/large.bmp"};
+    for (const std::string& make : makes) ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+    for (const char* name : {"small", "large"})
+        ASSERT_EQ(testsupport::RunCommand("convert " + d + "/" + name + ".bmp PNG24:" + d + "/" + name + ".png"), 0);
     {
         std::ofstream manager(dir.path() / "manager.py");
         manager << kXlibClient << kManager;
@@ -508,8 +531,9 @@ TEST(Program, ClipboardManagerKeepsTheCopiedPictureAfterTheEnd) {
     // script says "ended N" with its exit status, or "still running". The libraries of the desktop keep some
     // memory to the end, which a sanitizer build would count against the exit status: leaks are not looked
     // for here, other memory errors still are.
-    const std::string copyAndClose =
-        "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + " ASAN_OPTIONS=detect_leaks=0; " + ShellQuote(LUMORA_PROGRAM) + " " + sunset +
+    auto copyAndClose = [&](const std::string& picture) {
+        return "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + " ASAN_OPTIONS=detect_leaks=0; " +
+               ShellQuote(LUMORA_PROGRAM) + " " + d + "/" + picture + ".bmp" +
         " & pid=$!; w=; for i in $(seq 200); do w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | "
         "head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; sleep 0.5; xdotool windowfocus \"$w\"; sleep 0.3; "
         "xdotool key alt+e; sleep 0.3; xdotool key y; for i in $(seq 50); do xclip -selection clipboard -t "
@@ -517,10 +541,13 @@ TEST(Program, ClipboardManagerKeepsTheCopiedPictureAfterTheEnd) {
         "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
         "if kill -0 $pid 2>/dev/null; then echo still running; kill -9 $pid; wait $pid; "
         "else wait $pid; echo ended $?; fi; ";
+    };
     std::string script = "python3 " + d + "/manager.py " + d + " & mp=$!; for i in $(seq 50); do [ -e " + d +
-                         "/manager ] && break; sleep 0.1; done; " + copyAndClose +
-                         "timeout 10 xclip -selection clipboard -t image/png -o > " + d + "/kept.png; kill $mp; " +
-                         copyAndClose + "true";
+                         "/manager ] && break; sleep 0.1; done; ";
+    for (const char* name : {"small", "large"})
+        script += copyAndClose(name) + "timeout 10 xclip -selection clipboard -t image/png -o > " + d + "/kept_" +
+                  name + ".png; ";
+    script += "kill $mp; " + copyAndClose("small") + "true";
     std::string out;
     ASSERT_EQ(testsupport::RunCommand(testsupport::XvfbRun("-screen 0 1280x1024x24") + " sh -c " +
                                           ShellQuote(script) + " 2>&1",
@@ -528,11 +555,13 @@ TEST(Program, ClipboardManagerKeepsTheCopiedPictureAfterTheEnd) {
               0)
         << out;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "saved")) << "the manager was asked to save\n" << out;
-    SamePixels(dir, "kept.png", "sunset.png", out);
-    // Both runs ended by themselves, well: with the manager, and without one.
-    const size_t first = out.find("ended 0");
-    ASSERT_NE(first, std::string::npos) << out;
-    EXPECT_NE(out.find("ended 0", first + 1), std::string::npos) << out;
+    SamePixels(dir, "kept_small.png", "small.png", out);
+    SamePixels(dir, "kept_large.png", "large.png", out);
+    EXPECT_GT(std::filesystem::file_size(dir.path() / "kept_large.png"), 256u << 10) << "larger than a piece";
+    // All runs ended by themselves, well: with the manager, and without one.
+    size_t ended = 0;
+    for (size_t at = out.find("ended 0"); at != std::string::npos; at = out.find("ended 0", at + 1)) ++ended;
+    EXPECT_EQ(ended, 3u) << out;
 #endif
 }
 
