@@ -369,7 +369,8 @@ while True:
 
 // A clipboard manager, run as `python3 manager.py DIR`: it owns CLIPBOARD_MANAGER (writing DIR/manager once it
 // does); asked for SAVE_TARGETS, it reads the clipboard's TARGETS and image/png from its owner (in pieces when
-// the owner sends INCR), takes CLIPBOARD itself and answers, writing DIR/saved; then it offers image/png.
+// the owner sends INCR), takes CLIPBOARD itself and answers, writing DIR/saved; then it offers image/png. Run as
+// `python3 manager.py DIR silent`, it owns CLIPBOARD_MANAGER and answers nothing.
 constexpr const char* kManager = R"(clipboard, manager, save, targets, png, incr, prop = (atom(n) for n in (
     b"CLIPBOARD", b"CLIPBOARD_MANAGER", b"SAVE_TARGETS", b"TARGETS", b"image/png", b"INCR", b"KEPT"))
 e = (L * 24)()
@@ -404,6 +405,8 @@ def fetch(target):  # the owner's data in `target`, None when refused
 x.XSetSelectionOwner(d, manager, w, 0)
 x.XFlush(d)
 open(sys.argv[1] + "/manager", "w").close()
+while sys.argv[2:] == ["silent"]:
+    x.XNextEvent(d, e)
 kept = None
 while True:
     x.XNextEvent(d, e)
@@ -504,8 +507,8 @@ TEST(Program, LargePicturesCrossTheClipboardInPieces) {
 
 // A picture copied in Lumora stays on the clipboard after Lumora ends (closed with Alt+F4) when a clipboard
 // manager runs: the manager takes it over and xclip reads its exact pixels from it, for a small picture and for
-// one larger than a piece (its PNG goes to the manager in pieces, INCR). Without a manager, Lumora ends all the
-// same.
+// one larger than a piece (its PNG goes to the manager in pieces, INCR). With a manager that never answers, and
+// without a manager, Lumora ends all the same.
 TEST(Program, ClipboardManagerKeepsTheCopiedPictureAfterTheEnd) {
 #ifndef LUMORA_PROGRAM
     GTEST_SKIP() << "built without the SDL host";
@@ -547,7 +550,9 @@ TEST(Program, ClipboardManagerKeepsTheCopiedPictureAfterTheEnd) {
     for (const char* name : {"small", "large"})
         script += copyAndClose(name) + "timeout 10 xclip -selection clipboard -t image/png -o > " + d + "/kept_" +
                   name + ".png; ";
-    script += "kill $mp; " + copyAndClose("small") + "true";
+    script += "kill $mp; rm " + d + "/manager; python3 " + d + "/manager.py " + d +
+              " silent & mp=$!; for i in $(seq 50); do [ -e " + d + "/manager ] && break; sleep 0.1; done; " +
+              copyAndClose("small") + "kill $mp; " + copyAndClose("small") + "true";
     std::string out;
     ASSERT_EQ(testsupport::RunCommand(testsupport::XvfbRun("-screen 0 1280x1024x24") + " sh -c " +
                                           ShellQuote(script) + " 2>&1",
@@ -558,10 +563,10 @@ TEST(Program, ClipboardManagerKeepsTheCopiedPictureAfterTheEnd) {
     SamePixels(dir, "kept_small.png", "small.png", out);
     SamePixels(dir, "kept_large.png", "large.png", out);
     EXPECT_GT(std::filesystem::file_size(dir.path() / "kept_large.png"), 256u << 10) << "larger than a piece";
-    // All runs ended by themselves, well: with the manager, and without one.
+    // All runs ended by themselves, well: with the manager, with the silent one, and without one.
     size_t ended = 0;
     for (size_t at = out.find("ended 0"); at != std::string::npos; at = out.find("ended 0", at + 1)) ++ended;
-    EXPECT_EQ(ended, 3u) << out;
+    EXPECT_EQ(ended, 4u) << out;
 #endif
 }
 
