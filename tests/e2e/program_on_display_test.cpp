@@ -299,30 +299,36 @@ TEST(Program, ClipboardIsSharedWithOtherXPrograms) {
 }
 
 #ifdef LUMORA_PROGRAM
-// Two X clients that leave a transfer in pieces (INCR) midway, run as `python3 quitter.py DIR ROLE`. As "owner"
-// it owns the clipboard offering image/png and answers a request for it with INCR, then sends no piece; it
-// writes DIR/owner once it owns the clipboard and DIR/stalled once it has answered. As "requestor" it asks for
-// image/bmp, takes the first piece and closes its window at once, writing DIR/piece.
-constexpr const char* kQuitter = R"(import ctypes, sys
+// The start of the X clients below: Xlib through ctypes, the display `d`, a window `w` of the client's own, and
+// `atom` for names.
+constexpr const char* kXlibClient = R"(import ctypes, sys
 x = ctypes.CDLL("libX11.so.6")
-P, W, I = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
+P, W, I, L = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long
 x.XOpenDisplay.restype, x.XOpenDisplay.argtypes = P, [ctypes.c_char_p]
 x.XDefaultRootWindow.restype, x.XDefaultRootWindow.argtypes = W, [P]
 x.XCreateSimpleWindow.restype, x.XCreateSimpleWindow.argtypes = W, [P, W, I, I, I, I, I, W, W]
 x.XInternAtom.restype, x.XInternAtom.argtypes = W, [P, ctypes.c_char_p, I]
 x.XSetSelectionOwner.argtypes = [P, W, W, W]
 x.XConvertSelection.argtypes = [P, W, W, W, W, W]
-x.XSelectInput.argtypes = [P, W, ctypes.c_long]
+x.XSelectInput.argtypes = [P, W, L]
 x.XNextEvent.argtypes = [P, P]
 x.XChangeProperty.argtypes = [P, W, W, W, I, I, P, I]
+x.XGetWindowProperty.argtypes = [P, W, W, L, L, I, W, P, P, P, P, P]
 x.XDeleteProperty.argtypes = [P, W, W]
 x.XDestroyWindow.argtypes = [P, W]
-x.XSendEvent.argtypes = [P, W, I, ctypes.c_long, P]
+x.XSendEvent.argtypes = [P, W, I, L, P]
 x.XFlush.argtypes = [P]
 d = x.XOpenDisplay(None)
 w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
 atom = lambda name: x.XInternAtom(d, name, 0)
-clipboard, targets, png, bmp, incr = (atom(n) for n in (b"CLIPBOARD", b"TARGETS", b"image/png", b"image/bmp", b"INCR"))
+answer = lambda reply: (x.XSendEvent(d, reply[4], 0, 0, reply), x.XFlush(d))  # a SelectionNotify
+)";
+
+// Two X clients that leave a transfer in pieces (INCR) midway, run as `python3 quitter.py DIR ROLE`. As "owner"
+// it owns the clipboard offering image/png and answers a request for it with INCR, then sends no piece; it
+// writes DIR/owner once it owns the clipboard and DIR/stalled once it has answered. As "requestor" it asks for
+// image/bmp, takes the first piece and closes its window at once, writing DIR/piece.
+constexpr const char* kQuitter = R"(clipboard, targets, png, bmp, incr = (atom(n) for n in (b"CLIPBOARD", b"TARGETS", b"image/png", b"image/bmp", b"INCR"))
 mark = lambda name: open(sys.argv[1] + "/" + name, "w").close()
 e = (ctypes.c_long * 24)()
 if sys.argv[2] == "requestor":
@@ -358,8 +364,69 @@ while True:
         mark("stalled")
     else:
         reply[7] = 0
-    x.XSendEvent(d, requestor, 0, 0, reply)
-    x.XFlush(d)
+    answer(reply)
+)";
+
+// A clipboard manager, run as `python3 manager.py DIR`: it owns CLIPBOARD_MANAGER (writing DIR/manager once it
+// does); asked for SAVE_TARGETS, it reads the clipboard's TARGETS and image/png from its owner (in pieces when
+// the owner sends INCR), takes CLIPBOARD itself and answers, writing DIR/saved; then it offers image/png. Run as
+// `python3 manager.py DIR silent`, it owns CLIPBOARD_MANAGER and answers nothing.
+constexpr const char* kManager = R"(clipboard, manager, save, targets, png, incr, prop = (atom(n) for n in (
+    b"CLIPBOARD", b"CLIPBOARD_MANAGER", b"SAVE_TARGETS", b"TARGETS", b"image/png", b"INCR", b"KEPT"))
+e = (L * 24)()
+x.XSelectInput(d, w, 1 << 22)  # PropertyChangeMask: the pieces of INCR come as new values
+def take():  # the property's type and bytes, deleted once read
+    kind, fmt, count, after, data = W(), I(), W(), W(), ctypes.POINTER(ctypes.c_ubyte)()
+    x.XGetWindowProperty(d, w, prop, 0, 1 << 24, 1, 0, ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(count),
+                         ctypes.byref(after), ctypes.byref(data))
+    return kind.value, bytes(data[:count.value * (8 if fmt.value == 32 else fmt.value // 8)])
+def next_event(kind):
+    while True:
+        x.XNextEvent(d, e)
+        if e[0] & 0xFFFFFFFF == kind:
+            return
+def fetch(target):  # the owner's data in `target`, None when refused
+    x.XConvertSelection(d, clipboard, target, prop, w, 0)
+    next_event(31)  # SelectionNotify
+    if e[7] == 0:
+        return None
+    kind, data = take()
+    if kind != incr:
+        return data
+    data = b""
+    while True:
+        next_event(28)  # PropertyNotify: a new value of the property is the next piece
+        if e[5] != prop or e[7] & 0xFFFFFFFF != 0:
+            continue
+        piece = take()[1]
+        if not piece:
+            return data
+        data += piece
+x.XSetSelectionOwner(d, manager, w, 0)
+x.XFlush(d)
+open(sys.argv[1] + "/manager", "w").close()
+while sys.argv[2:] == ["silent"]:
+    x.XNextEvent(d, e)
+kept = None
+while True:
+    x.XNextEvent(d, e)
+    if e[0] & 0xFFFFFFFF != 30:  # SelectionRequest: requestor, selection, target, property, time from the 6th
+        continue
+    requestor, selection, target, reqprop, time = e[5], e[6], e[7], e[8] or e[7], e[9]
+    reply = (L * 24)(31, 0, 0, 0, requestor, selection, target, reqprop, time)
+    if selection == manager and target == save:
+        offered = fetch(targets) or b""
+        atoms = [int.from_bytes(offered[i:i + 8], "little") for i in range(0, len(offered), 8)]
+        kept = fetch(png) if png in atoms else None
+        x.XSetSelectionOwner(d, clipboard, w, 0)
+        open(sys.argv[1] + "/saved", "w").close()
+    elif selection == clipboard and target == targets and kept:
+        x.XChangeProperty(d, requestor, reqprop, 4, 32, 0, (L * 2)(targets, png), 2)
+    elif selection == clipboard and target == png and kept:
+        x.XChangeProperty(d, requestor, reqprop, png, 8, 0, kept, len(kept))
+    else:
+        reply[7] = 0
+    answer(reply)
 )";
 #endif
 
@@ -390,7 +457,7 @@ TEST(Program, LargePicturesCrossTheClipboardInPieces) {
     for (const std::string& make : makes) ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
     {
         std::ofstream quitter(dir.path() / "quitter.py");
-        quitter << kQuitter;
+        quitter << kXlibClient << kQuitter;
     }
 
     // Lumora owns the clipboard once it offers both of its picture targets (xclip offers the one it was given).
@@ -434,6 +501,72 @@ TEST(Program, LargePicturesCrossTheClipboardInPieces) {
     samePixels("back2_bmp.png", "in2.png");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "stalled")) << "the paste asked the stalled owner\n" << out;
     samePixels("after_bmp.png", "in2.png");
+#endif
+}
+
+
+// A picture copied in Lumora stays on the clipboard after Lumora ends (closed with Alt+F4) when a clipboard
+// manager runs: the manager takes it over and xclip reads its exact pixels from it, for a small picture and for
+// one larger than a piece (its PNG goes to the manager in pieces, INCR). With a manager that never answers, and
+// without a manager, Lumora ends all the same.
+TEST(Program, ClipboardManagerKeepsTheCopiedPictureAfterTheEnd) {
+#ifndef LUMORA_PROGRAM
+    GTEST_SKIP() << "built without the SDL host";
+#else
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("xclip") || !Have("convert") || !Have("python3"))
+        GTEST_SKIP() << "xvfb-run, xdotool, xclip, convert or python3 is missing";
+    testsupport::TempDir dir;
+    const std::string d = ShellQuote(dir.path().string());
+    const std::string samples = std::string(LUMORA_SOURCE_DIR) + "/samples/";
+    // Noise keeps the larger picture's PNG from packing below a piece (256 KiB at most).
+    const std::vector<std::string> makes = {
+        "convert " + ShellQuote(samples + "sunset.bmp") + " BMP3:" + d + "/small.bmp",
+        "convert " + ShellQuote(samples + "harbour.bmp") + " -resize 720x480 -seed 7 -attenuate 0.5 +noise Uniform "
+            "-type TrueColor BMP3:" + d + "/large.bmp"};
+    for (const std::string& make : makes) ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+    for (const char* name : {"small", "large"})
+        ASSERT_EQ(testsupport::RunCommand("convert " + d + "/" + name + ".bmp PNG24:" + d + "/" + name + ".png"), 0);
+    {
+        std::ofstream manager(dir.path() / "manager.py");
+        manager << kXlibClient << kManager;
+    }
+    // Lumora is started, copies its picture and is closed; it is waited for ten seconds at most, and the
+    // script says "ended N" with its exit status, or "still running". The libraries of the desktop keep some
+    // memory to the end, which a sanitizer build would count against the exit status: leaks are not looked
+    // for here, other memory errors still are.
+    auto copyAndClose = [&](const std::string& picture) {
+        return "export SDL_VIDEODRIVER=x11 LUMORA_WINDIR=" + d + " ASAN_OPTIONS=detect_leaks=0; " +
+               ShellQuote(LUMORA_PROGRAM) + " " + d + "/" + picture + ".bmp" +
+        " & pid=$!; w=; for i in $(seq 200); do w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | "
+        "head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; sleep 0.5; xdotool windowfocus \"$w\"; sleep 0.3; "
+        "xdotool key alt+e; sleep 0.3; xdotool key y; for i in $(seq 50); do xclip -selection clipboard -t "
+        "TARGETS -o 2>/dev/null | grep -q image/bmp && break; sleep 0.2; done; xdotool key alt+F4; "
+        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+        "if kill -0 $pid 2>/dev/null; then echo still running; kill -9 $pid; wait $pid; "
+        "else wait $pid; echo ended $?; fi; ";
+    };
+    std::string script = "python3 " + d + "/manager.py " + d + " & mp=$!; for i in $(seq 50); do [ -e " + d +
+                         "/manager ] && break; sleep 0.1; done; ";
+    for (const char* name : {"small", "large"})
+        script += copyAndClose(name) + "timeout 10 xclip -selection clipboard -t image/png -o > " + d + "/kept_" +
+                  name + ".png; ";
+    script += "kill $mp; rm " + d + "/manager; python3 " + d + "/manager.py " + d +
+              " silent & mp=$!; for i in $(seq 50); do [ -e " + d + "/manager ] && break; sleep 0.1; done; " +
+              copyAndClose("small") + "kill $mp; " + copyAndClose("small") + "true";
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(testsupport::XvfbRun("-screen 0 1280x1024x24") + " sh -c " +
+                                          ShellQuote(script) + " 2>&1",
+                                      &out),
+              0)
+        << out;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "saved")) << "the manager was asked to save\n" << out;
+    SamePixels(dir, "kept_small.png", "small.png", out);
+    SamePixels(dir, "kept_large.png", "large.png", out);
+    EXPECT_GT(std::filesystem::file_size(dir.path() / "kept_large.png"), 256u << 10) << "larger than a piece";
+    // All runs ended by themselves, well: with the manager, with the silent one, and without one.
+    size_t ended = 0;
+    for (size_t at = out.find("ended 0"); at != std::string::npos; at = out.find("ended 0", at + 1)) ++ended;
+    EXPECT_EQ(ended, 4u) << out;
 #endif
 }
 

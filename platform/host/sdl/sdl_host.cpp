@@ -79,6 +79,9 @@ int virtualKey(SDL_Scancode sc) {
 class SdlHost : public Host {
 public:
     ~SdlHost() override {
+        // The clipboard manager takes what is offered before anything else goes: it is rendered from the
+        // platform's clipboard through this host's own functions.
+        desktopClipboard_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);

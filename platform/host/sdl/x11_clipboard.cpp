@@ -36,6 +36,8 @@ constexpr auto kIncomingPieceWait = std::chrono::milliseconds(1500);
 constexpr auto kOutgoingPieceWait = std::chrono::seconds(10);
 // The most another client's data may amount to; a picture beyond it is refused.
 constexpr size_t kMostIncomingBytes = size_t(256) << 20;
+// How long the end waits for the clipboard manager to take the data over.
+constexpr auto kHandOverWait = std::chrono::seconds(3);
 
 }  // namespace
 
@@ -193,6 +195,23 @@ struct X11Clipboard::State {
         return ok;
     }
 
+    // At the end, data still offered goes to the desktop's clipboard manager, if there is one, so that it
+    // outlives the program: the manager is asked to save all targets (SAVE_TARGETS with no list in the
+    // property), and its requests are answered until it tells it is done, or gives no answer in time.
+    void handOver() {
+        if (!owned || XGetSelectionOwner(display, clipboard) != window) return;
+        Atom manager = atom("CLIPBOARD_MANAGER");
+        if (XGetSelectionOwner(display, manager) == None) return;
+        XDeleteProperty(display, window, property);
+        XConvertSelection(display, manager, atom("SAVE_TARGETS"), property, window, CurrentTime);
+        XFlush(display);
+        XEvent e;
+        next(e, Clock::now() + kHandOverWait, [&](const XEvent& ev) {
+            return ev.type == SelectionNotify && ev.xselection.requestor == window &&
+                   ev.xselection.selection == manager;
+        });
+    }
+
     // The pieces of an INCR transfer, each taken as its owner writes it, until the empty one that ends it.
     std::vector<uint8_t> takePieces() {
         std::vector<uint8_t> all, piece;
@@ -241,6 +260,7 @@ std::unique_ptr<X11Clipboard> X11Clipboard::Open(const char* displayName) {
 X11Clipboard::X11Clipboard(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 X11Clipboard::~X11Clipboard() {
+    s_->handOver();
     XDestroyWindow(s_->display, s_->window);
     XCloseDisplay(s_->display);
     if (quietDisplay == s_->display) quietDisplay = nullptr;

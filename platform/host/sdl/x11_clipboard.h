@@ -1,6 +1,6 @@
 // The X11 CLIPBOARD selection on a connection of its own: data is offered by target name and rendered only
 // when another client asks for it; what another client offers is fetched on demand. Data larger than a piece
-// goes both ways in pieces (INCR).
+// goes both ways in pieces (INCR). At the end, what is offered goes to the clipboard manager.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@ public:
 
     // nullptr when the display cannot be opened.
     static std::unique_ptr<X11Clipboard> Open(const char* displayName);
+    // Hands what is still offered to the desktop's clipboard manager, rendering it as the manager asks, and
+    // waits for the manager three seconds at most; without a manager it does not wait.
     ~X11Clipboard();
 
     // Takes the selection, offering `targets` rendered by `render` when asked.
