@@ -20,3 +20,5 @@ extern HWND FullScreenWindow;
 // Formats like wvsprintf into 130 bytes (cut when longer) and shows it in a warning box; returns 0.
 int MessageAlert(LPCSTR format, ...);
 constexpr int kMessageAlertSize = 130;
+// The box for a step that could not have the memory it needs.
+inline void NoMemoryAlert() { MessageAlert("No Memory Available!"); }

@@ -124,7 +124,7 @@ void AcceptPalette(HWND window) {
     if (!GetDibHeader(ImageDib, &form)) return;
     // RLE rows become plain rows first; without memory for them the picture stays, and the user is told.
     if (form.biCompression != BI_RGB && !RecaptureImageDib(BI_RGB, form.biBitCount)) {
-        MessageAlert("No Memory Available!");
+        NoMemoryAlert();
         return;
     }
 

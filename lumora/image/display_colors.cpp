@@ -81,5 +81,5 @@ void AdoptImageDibColors() {
 void ResizeRefused(HWND window) {
     AdoptImageDibColors();
     FitWindowToImage(window);
-    MessageAlert("No Memory Available!");
+    NoMemoryAlert();
 }

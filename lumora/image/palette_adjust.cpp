@@ -99,7 +99,7 @@ bool SaveColorTableOnce(HGLOBAL dib) {
         }
     }
     GlobalUnlock(dib);
-    if (!kept) MessageAlert("No Memory Available!");
+    if (!kept) NoMemoryAlert();
     return kept;
 }
 

@@ -108,9 +108,6 @@ void adoptPastedPicture() {
     DisplayInfo = ImageDib;
 }
 
-// A picture the clipboard offers that cannot be taken for lack of memory: the document stays as it was.
-void pasteNoMemory() { MessageAlert("No Memory Available!"); }
-
 // Paste of the clipboard's DIB. False when the clipboard holds none the document can take, with the document
 // untouched; one that cannot be copied for lack of memory is told and leaves the document as it was too.
 bool pasteDib(HWND window) {
@@ -125,7 +122,7 @@ bool pasteDib(HWND window) {
                                                 : Copied::kUnusable;
     if (copied != Copied::kDone) {
         CloseClipboard();
-        if (copied == Copied::kNoMemory) pasteNoMemory();
+        if (copied == Copied::kNoMemory) NoMemoryAlert();
         return copied == Copied::kNoMemory;
     }
     HPALETTE palette = HPALETTE(GetClipboardData(CF_PALETTE));
@@ -149,7 +146,7 @@ void pasteBitmap(HWND window) {
         // A bitmap offered by a window of ours and not handed over: it had no memory to render it.
         const bool offered = IsClipboardFormatAvailable(CF_BITMAP) && GetClipboardOwner();
         CloseClipboard();
-        if (offered) pasteNoMemory();
+        if (offered) NoMemoryAlert();
         return;
     }
     HPALETTE clipboardPalette = HPALETTE(GetClipboardData(CF_PALETTE));
@@ -166,7 +163,7 @@ void pasteBitmap(HWND window) {
     if (!dib) {
         DeleteDocumentPalette(palette);
         CloseClipboard();
-        pasteNoMemory();
+        NoMemoryAlert();
         return;
     }
     DiscardDocument();

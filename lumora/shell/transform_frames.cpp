@@ -29,7 +29,7 @@ bool prepare() {
         BITMAPINFOHEADER h{};
         GetDibHeader(ImageDib, &h);
         if (!RecaptureImageDib(BI_RGB, h.biBitCount)) {
-            MessageAlert("No Memory Available!");
+            NoMemoryAlert();
             return false;
         }
     }
@@ -95,7 +95,7 @@ void replacingFrame(HWND window, Transform transform) {
     }
     remakeDisplayBitmap();
     FitWindowToImage(window);
-    if (noMemory) MessageAlert("No Memory Available!");
+    if (noMemory) NoMemoryAlert();
 }
 
 // Mirror and flip work in place; the size stays. `transform` is false when it had no memory, which is told.
@@ -110,7 +110,7 @@ void inPlaceFrame(HWND window, Transform transform) {
     SetRectEmpty(&SelectionRect);
     remakeDisplayBitmap();
     InvalidateRect(window, nullptr, FALSE);
-    if (!done) MessageAlert("No Memory Available!");
+    if (!done) NoMemoryAlert();
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ void ResizeImage(HWND window, int16_t factor, int16_t divide, int16_t width, int
     if (colors) header = MakeDibHeader(width, height, colors, UINT(count));
     else if (shared) header = DisplayHeaderForImage(width, height);
     if ((colors || shared) && !header) {
-        MessageAlert("No Memory Available!");
+        NoMemoryAlert();
         return;
     }
     if (header) {
